@@ -1,0 +1,93 @@
+// interfaces.h - the services the engine needs from the machine it runs on.
+//
+// Each backend (SDL2 + OpenGL ES on the desktop, html5 + WebGL in the browser,
+// plain memory in tests and headless runs) implements these. The engine and the
+// game only ever see the interfaces, so a new backend needs no change above it.
+#pragma once
+
+#include "engine/render/render_frame.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace era {
+
+// ---- Window and input ------------------------------------------------------
+
+// One pointer event, already mapped into canvas units (1080 x 1920 portrait
+// reference canvas, origin at the centre, y up). `finger` is 0 for the mouse and
+// for the first touch; later simultaneous touches get 1, 2, ...
+struct PointerEvent {
+    enum class Kind : uint8_t { Down, Up, Move } kind = Kind::Down;
+    glm::vec2 canvas{0.0f};
+    int finger = 0;
+};
+
+struct WindowEvents {
+    std::vector<PointerEvent> pointer;
+    bool quit = false;      // window closed, Escape pressed
+    bool visible = true;    // false while minimised or hidden: the game does not advance
+};
+
+class Window {
+public:
+    virtual ~Window() = default;
+    // Drains the platform's queue. Called once per frame.
+    virtual void poll(WindowEvents& out) = 0;
+    // Draws one frame and presents it.
+    virtual void present(const RenderFrame& frame) = 0;
+    // Writes the last presented frame as a PNG. Returns false with a reason on failure.
+    virtual bool screenshot(const std::string& path, std::string& error) = 0;
+    // Seconds since an arbitrary start, monotonic.
+    virtual double now() const = 0;
+    // Sleeps until `seconds` of now() (no busy loop).
+    virtual void sleepUntil(double seconds) = 0;
+};
+
+// ---- Preferences store -----------------------------------------------------
+
+// Persistent 32-bit integers under string keys. Every set is durable when it
+// returns. A store that cannot be read reports it once (warning) and behaves as
+// an empty store; it never throws and never silently destroys the old data.
+class PreferencesStore {
+public:
+    virtual ~PreferencesStore() = default;
+    virtual int32_t getInt(const std::string& key, int32_t defaultValue) = 0;
+    virtual void setInt(const std::string& key, int32_t value) = 0;
+    virtual bool hasKey(const std::string& key) = 0;
+};
+
+// ---- Analytics SDK ---------------------------------------------------------
+
+enum class ProgressionStatus : int { Start = 1, Complete = 2, Fail = 3 };
+
+struct AnalyticsEvent {
+    enum class Kind : uint8_t { Progression, Design } kind = Kind::Progression;
+    ProgressionStatus status = ProgressionStatus::Start;
+    std::string id;                 // progression id, or the design event's name
+    std::optional<int32_t> score;   // progression with a score
+};
+
+class AnalyticsSdk {
+public:
+    virtual ~AnalyticsSdk() = default;
+    virtual void initialize() = 0;  // idempotent
+    virtual bool initialized() const = 0;
+    virtual void progression(ProgressionStatus status, const std::string& id) = 0;
+    virtual void progression(ProgressionStatus status, const std::string& id, int32_t score) = 0;
+    virtual void design(const std::string& name) = 0;
+};
+
+// ---- Haptics ---------------------------------------------------------------
+
+enum class HapticPattern : uint8_t { Success, Failure };
+
+class Haptics {
+public:
+    virtual ~Haptics() = default;
+    virtual void play(HapticPattern pattern) = 0;
+};
+
+}  // namespace era
