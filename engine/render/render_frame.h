@@ -6,8 +6,10 @@
 // the headless build never touches a renderer.
 //
 // Coordinates:
-//   3D items are in world space (right-handed, y up, the camera looks along +z
-//   of its own transform, like the scene's transforms).
+//   3D items are in world space: x right, y up, z forward (a left-handed
+//   frame, as the scene files use). The camera looks along +z of its own
+//   rotation with +y as its up; a renderer on a right-handed API (OpenGL looks
+//   down -z) flips z when it builds the view matrix.
 //   Canvas items are in canvas units: a 1080 x 1920 portrait reference canvas,
 //   origin at its centre, x to the right, y up. The renderer letterboxes the
 //   canvas into whatever window shape it has.

@@ -1,0 +1,509 @@
+#include "engine/core/engine.h"
+
+#include "engine/core/guard.h"
+#include "engine/platform/log.h"
+#include "engine/platform/trace.h"
+#include "engine/serialize/fields.h"
+#include "engine/serialize/registry.h"
+#include "engine/serialize/scene_builder.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+namespace era {
+
+namespace {
+
+Engine* gCurrent = nullptr;
+
+bool runOrder(const Component* a, const Component* b) {
+    int oa = a->executionOrder(), ob = b->executionOrder();
+    if (oa != ob) return oa < ob;
+    return a->creationIndex < b->creationIndex;
+}
+
+// In-memory stand-ins, so an Engine made in a test needs no setup.
+class MemoryPrefs : public PreferencesStore {
+public:
+    int32_t getInt(const std::string& key, int32_t d) override {
+        auto it = values_.find(key);
+        return it == values_.end() ? d : it->second;
+    }
+    void setInt(const std::string& key, int32_t v) override {
+        values_[key] = v;
+        if (trace().on()) trace().event("prefs").str("key", key).integer("value", v);
+    }
+    bool hasKey(const std::string& key) override { return values_.count(key) != 0; }
+
+private:
+    std::map<std::string, int32_t> values_;
+};
+
+class TraceOnlyAnalytics : public AnalyticsSdk {
+public:
+    void initialize() override { initialized_ = true; }
+    bool initialized() const override { return initialized_; }
+    void progression(ProgressionStatus s, const std::string& id) override { line(s, id, nullptr); }
+    void progression(ProgressionStatus s, const std::string& id, int32_t score) override {
+        line(s, id, &score);
+    }
+    void design(const std::string& name) override {
+        if (trace().on()) trace().event("analytics").str("kind", "design").str("id", name);
+    }
+
+private:
+    static void line(ProgressionStatus s, const std::string& id, const int32_t* score) {
+        if (!trace().on()) return;
+        const char* status = s == ProgressionStatus::Start      ? "start"
+                             : s == ProgressionStatus::Complete ? "complete"
+                                                                : "fail";
+        TraceLine l = trace().event("analytics");
+        l.str("kind", "progression").str("status", status).str("id", id);
+        if (score) l.integer("score", *score);
+    }
+    bool initialized_ = false;
+};
+
+class TraceOnlyHaptics : public Haptics {
+public:
+    void play(HapticPattern p) override {
+        if (trace().on()) {
+            trace().event("haptic").str("pattern", p == HapticPattern::Success ? "success" : "failure");
+        }
+    }
+};
+
+}  // namespace
+
+Engine* Engine::current() { return gCurrent; }
+
+Engine& engine() {
+    if (!gCurrent) throw std::logic_error("no engine is running");
+    return *gCurrent;
+}
+
+Engine::Engine(const ComponentRegistry& registry) : registry_(registry) {
+    previous_ = gCurrent;
+    gCurrent = this;
+    setServices({});
+}
+
+Engine::~Engine() {
+    quitting_ = true;
+    for (auto& s : systems_) s->sceneUnloading();
+    scheduler.clear();
+    for (auto& o : objects_) {
+        if (o->isTemplate) continue;
+        for (const auto& c : o->components()) c->onLeaveScene();
+    }
+    roots_.clear();
+    templateRoots_.clear();
+    pendingStart_.clear();
+    updateList_.clear();
+    objects_.clear();
+    systems_.clear();
+    gCurrent = previous_;
+}
+
+void Engine::setServices(const Services& s) {
+    services_ = s;
+    if (!services_.prefs) {
+        if (!ownPrefs_) ownPrefs_ = std::make_unique<MemoryPrefs>();
+        services_.prefs = ownPrefs_.get();
+    }
+    if (!services_.analytics) {
+        if (!ownAnalytics_) ownAnalytics_ = std::make_unique<TraceOnlyAnalytics>();
+        services_.analytics = ownAnalytics_.get();
+    }
+    if (!services_.haptics) {
+        if (!ownHaptics_) ownHaptics_ = std::make_unique<TraceOnlyHaptics>();
+        services_.haptics = ownHaptics_.get();
+    }
+}
+
+System& Engine::addSystem(std::unique_ptr<System> system) {
+    systems_.push_back(std::move(system));
+    return *systems_.back();
+}
+
+// ---- Scenes -----------------------------------------------------------------
+
+void Engine::loadSceneFile(const std::string& path) {
+    BuiltScene built = buildSceneFile(path, registry_);  // throws before anything changes
+    unloadScene();
+    scenePath_ = path;
+    sceneName_ = built.name;
+    ++sceneLoads_;
+    if (trace().on()) trace().event("scene").str("name", sceneName_);
+    adoptObjects(built.objects, built.roots, built.templateRoots);
+}
+
+void Engine::LoadScene(const std::string& name) { pendingLoad_ = name; }
+
+void Engine::unloadScene() {
+    for (auto& s : systems_) s->sceneUnloading();
+    std::vector<GameObject*> doomed;
+    for (GameObject* r : roots_) {
+        if (!r->dontDestroyOnLoad) doomed.push_back(r);
+    }
+    for (GameObject* t : templateRoots_) doomed.push_back(t);
+    for (GameObject* o : doomed) o->pendingDestroy = true;
+    processDestroys();
+}
+
+void Engine::adoptObjects(std::vector<std::unique_ptr<GameObject>>& built,
+                          std::vector<GameObject*>& roots, std::vector<GameObject*>& templates) {
+    std::vector<GameObject*> fresh;
+    fresh.reserve(built.size());
+    for (auto& o : built) {
+        o->world = this;
+        o->creationIndex = nextCreationIndex_++;
+        for (const auto& c : o->components()) c->creationIndex = nextCreationIndex_++;
+        fresh.push_back(o.get());
+        objects_.push_back(std::move(o));
+    }
+    built.clear();
+    roots_.insert(roots_.end(), roots.begin(), roots.end());
+    templateRoots_.insert(templateRoots_.end(), templates.begin(), templates.end());
+    for (GameObject* o : fresh) {
+        if (o->isTemplate) continue;
+        for (const auto& c : o->components()) c->onEnterScene();
+    }
+    updateListDirty_ = true;
+    // Awake every active component, in execution order, then creation order.
+    std::vector<Component*> toWake;
+    for (GameObject* o : fresh) {
+        if (o->isTemplate || !o->activeInHierarchy()) continue;
+        for (const auto& c : o->components()) toWake.push_back(c.get());
+    }
+    std::stable_sort(toWake.begin(), toWake.end(), runOrder);
+    for (Component* c : toWake) {
+        if (!c->awoken) awakeComponent(*c);
+    }
+}
+
+// ---- Objects ----------------------------------------------------------------
+
+GameObject& Engine::createObject(const std::string& name, GameObject* parent) {
+    auto owned = std::make_unique<GameObject>(name);
+    GameObject& o = *owned;
+    o.world = this;
+    o.creationIndex = nextCreationIndex_++;
+    objects_.push_back(std::move(owned));
+    if (parent) {
+        o.transform.SetParent(&parent->transform, false);
+        o.isTemplate = parent->isTemplate;
+    } else {
+        roots_.push_back(&o);
+    }
+    return o;
+}
+
+GameObject& Engine::instantiate(const GameObject& original, GameObject* parent) {
+    return instantiate(original, original.transform.position(), original.transform.rotation(), parent);
+}
+
+GameObject& Engine::instantiate(const GameObject& original, const glm::vec3& position,
+                                const glm::quat& rotation, GameObject* parent) {
+    CopyFixup::Map map;
+    std::vector<GameObject*> copies;
+    std::vector<Component*> copiedComponents;
+    // Copy the hierarchy, parents before children.
+    auto copyTree = [&](auto& self, const GameObject& src, GameObject* copyParent) -> GameObject& {
+        auto owned = std::make_unique<GameObject>(src.name);
+        GameObject& o = *owned;
+        o.tag = src.tag;
+        o.setActiveSilently(src.activeSelf());
+        o.transform.localPosition = src.transform.localPosition;
+        o.transform.localRotation = src.transform.localRotation;
+        o.transform.localScale = src.transform.localScale;
+        o.world = this;
+        o.creationIndex = nextCreationIndex_++;
+        objects_.push_back(std::move(owned));
+        if (copyParent) o.transform.SetParent(&copyParent->transform, false);
+        map[&src] = &o;
+        copies.push_back(&o);
+        for (const auto& c : src.components()) {
+            std::unique_ptr<Component> clone = c->clone();
+            clone->awoken = false;
+            clone->started = false;
+            clone->creationIndex = nextCreationIndex_++;
+            map[c.get()] = clone.get();
+            copiedComponents.push_back(clone.get());
+            // Attached without engine hooks; they run once the whole copy is wired.
+            Engine* w = o.world;
+            o.world = nullptr;
+            o.attach(std::move(clone));
+            o.world = w;
+        }
+        for (Transform* child : src.transform.children()) self(self, child->gameObject(), &o);
+        return o;
+    };
+    GameObject& root = copyTree(copyTree, original, nullptr);
+    CopyFixup fixup(map);
+    for (Component* c : copiedComponents) c->fixupFields(fixup);
+
+    if (parent) {
+        root.transform.SetParent(&parent->transform, false);
+    } else {
+        roots_.push_back(&root);
+    }
+    root.transform.setPosition(position);
+    root.transform.setRotation(rotation);
+    for (Component* c : copiedComponents) c->onEnterScene();
+    updateListDirty_ = true;
+    awakeHierarchy(root);
+    return root;
+}
+
+void Engine::destroy(GameObject& object) {
+    if (object.pendingDestroy) return;
+    object.pendingDestroy = true;
+    pendingDestroy_.push_back(&object);
+}
+
+void Engine::dontDestroyOnLoad(GameObject& object) {
+    if (object.transform.parent()) {
+        object.transform.SetParent(nullptr, true);
+        roots_.push_back(&object);
+    }
+    object.dontDestroyOnLoad = true;
+}
+
+GameObject* Engine::find(const std::string& path) const {
+    auto findIn = [&](const std::vector<GameObject*>& roots) -> GameObject* {
+        GameObject* current = nullptr;
+        size_t start = 0;
+        while (start <= path.size()) {
+            size_t end = path.find('/', start);
+            if (end == std::string::npos) end = path.size();
+            std::string_view part(path.data() + start, end - start);
+            GameObject* next = nullptr;
+            if (!current) {
+                for (GameObject* r : roots) {
+                    if (!r->pendingDestroy && r->name == part) {
+                        next = r;
+                        break;
+                    }
+                }
+            } else {
+                for (Transform* c : current->transform.children()) {
+                    if (c->gameObject().name == part) {
+                        next = &c->gameObject();
+                        break;
+                    }
+                }
+            }
+            if (!next) return nullptr;
+            current = next;
+            start = end + 1;
+        }
+        return current;
+    };
+    if (GameObject* o = findIn(roots_)) return o;
+    return findIn(templateRoots_);
+}
+
+// ---- Lifecycle ----------------------------------------------------------------
+
+void Engine::componentAttached(Component& c) {
+    c.creationIndex = nextCreationIndex_++;
+    c.onEnterScene();
+    updateListDirty_ = true;
+    if (c.owner()->activeInHierarchy()) awakeComponent(c);
+}
+
+void Engine::awakeComponent(Component& c) {
+    c.awoken = true;
+    pendingStart_.push_back(&c);
+    Component* outer = std::exchange(current_, &c);
+    guarded(&c, "awake", [&] { c.Awake(); });
+    current_ = outer;
+}
+
+void Engine::awakeHierarchy(GameObject& root) {
+    if (root.isTemplate || !root.activeInHierarchy()) return;
+    std::vector<Component*> toWake;
+    auto collect = [&](auto& self, GameObject& o) -> void {
+        if (!o.activeSelf()) return;
+        for (const auto& c : o.components()) {
+            if (!c->awoken) toWake.push_back(c.get());
+        }
+        for (Transform* child : o.transform.children()) self(self, child->gameObject());
+    };
+    collect(collect, root);
+    std::stable_sort(toWake.begin(), toWake.end(), runOrder);
+    for (Component* c : toWake) {
+        if (!c->awoken && c->owner()->activeInHierarchy() && !c->owner()->pendingDestroy) {
+            awakeComponent(*c);
+        }
+    }
+}
+
+void Engine::activationChanged(GameObject& object, bool wasActiveInHierarchy) {
+    if (!wasActiveInHierarchy && object.activeInHierarchy()) awakeHierarchy(object);
+}
+
+void Engine::startPending() {
+    static thread_local std::vector<Component*> batch;
+    while (!pendingStart_.empty()) {
+        batch.clear();
+        auto keep = pendingStart_.begin();
+        for (Component* c : pendingStart_) {
+            if (c->started) continue;
+            GameObject* o = c->owner();
+            if (o->pendingDestroy) continue;
+            if (c->enabled && o->activeInHierarchy()) {
+                batch.push_back(c);
+            } else {
+                *keep++ = c;  // starts when first active and enabled
+            }
+        }
+        pendingStart_.erase(keep, pendingStart_.end());
+        if (batch.empty()) break;
+        std::stable_sort(batch.begin(), batch.end(), runOrder);
+        // Components created by these Starts join pendingStart_ and start in the next round.
+        std::vector<Component*> round;
+        round.swap(batch);
+        for (Component* c : round) {
+            if (c->started || c->owner()->pendingDestroy) continue;
+            if (!c->enabled || !c->owner()->activeInHierarchy()) {
+                pendingStart_.push_back(c);
+                continue;
+            }
+            c->started = true;
+            Component* outer = std::exchange(current_, c);
+            guarded(c, "start", [&] { c->Start(); });
+            current_ = outer;
+        }
+        round.clear();
+        round.swap(batch);
+    }
+}
+
+void Engine::rebuildUpdateList() {
+    updateList_.clear();
+    for (auto& o : objects_) {
+        if (o->isTemplate) continue;
+        for (const auto& c : o->components()) updateList_.push_back(c.get());
+    }
+    std::stable_sort(updateList_.begin(), updateList_.end(), runOrder);
+    updateListDirty_ = false;
+}
+
+void Engine::updateComponents() {
+    if (updateListDirty_) rebuildUpdateList();
+    size_t count = updateList_.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = updateList_[i];
+        if (!c->started || !c->enabled) continue;
+        GameObject* o = c->owner();
+        if (o->pendingDestroy || !o->activeInHierarchy()) continue;
+        current_ = c;
+        guarded(c, "update", [c] { c->Update(); });
+    }
+    current_ = nullptr;
+}
+
+void Engine::processDestroys() {
+    // Whole hierarchies, children first, collected before anything is freed.
+    std::vector<GameObject*> doomed;
+    auto collect = [&](auto& self, GameObject& o) -> void {
+        for (Transform* child : o.transform.children()) self(self, child->gameObject());
+        doomed.push_back(&o);
+    };
+    for (auto& o : objects_) {
+        if (o->pendingDestroy) {
+            GameObject* top = o.get();
+            // Only the topmost doomed object of each hierarchy starts a walk.
+            bool ancestorDoomed = false;
+            for (Transform* p = top->transform.parent(); p; p = p->parent()) {
+                if (p->gameObject().pendingDestroy) ancestorDoomed = true;
+            }
+            if (!ancestorDoomed) collect(collect, *top);
+        }
+    }
+    pendingDestroy_.clear();
+    if (doomed.empty()) return;
+    for (GameObject* o : doomed) {
+        o->pendingDestroy = true;
+        for (const auto& c : o->components()) {
+            scheduler.stopAll(*c);
+            if (!o->isTemplate) c->onLeaveScene();
+        }
+    }
+    auto isDoomed = [](const GameObject* o) { return o->pendingDestroy; };
+    pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
+                                       [&](Component* c) { return isDoomed(c->owner()); }),
+                        pendingStart_.end());
+    roots_.erase(std::remove_if(roots_.begin(), roots_.end(), isDoomed), roots_.end());
+    templateRoots_.erase(std::remove_if(templateRoots_.begin(), templateRoots_.end(), isDoomed),
+                         templateRoots_.end());
+    for (GameObject* o : doomed) {
+        if (Transform* p = o->transform.parent(); p && !p->gameObject().pendingDestroy) {
+            o->transform.SetParent(nullptr, false);
+        }
+    }
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                  [](const std::unique_ptr<GameObject>& o) { return o->pendingDestroy; }),
+                   objects_.end());
+    updateList_.clear();
+    updateListDirty_ = true;
+}
+
+// ---- The frame ----------------------------------------------------------------
+
+void Engine::frame(double realDelta, const std::vector<PointerEvent>& pointer) {
+    time.beginFrame(realDelta);
+    if (trace().on()) trace().setClock(time.frameCount, time.time, time.unscaledTime);
+
+    // 1. Input
+    input.beginFrame(pointer);
+    for (auto& s : systems_) s->inputStep();
+
+    // 2. Fixed steps on the scaled clock
+    constexpr int kMaxFixedSteps = 100;
+    int steps = 0;
+    while (time.fixedDeltaTime > 0.0f &&
+           time.fixedTime + static_cast<double>(time.fixedDeltaTime) <= time.time + 1e-9) {
+        if (++steps > kMaxFixedSteps) {
+            time.fixedTime = time.time;  // drop what cannot be caught up
+            break;
+        }
+        time.fixedTime += static_cast<double>(time.fixedDeltaTime);
+        for (auto& s : systems_) s->fixedStep(time.fixedDeltaTime);
+    }
+
+    // 3. Start pending components
+    startPending();
+
+    // 4. Frame steps, then animators and effects
+    updateComponents();
+    for (auto& s : systems_) s->lateStep();
+
+    // 5. Routines and scheduled calls
+    scheduler.update(time.time, time.frameCount);
+
+    // 6. Tweens
+    for (auto& s : systems_) s->tweenStep();
+
+    // 8. End of frame (7, render, is the caller's: buildRenderFrame)
+    if (!pendingDestroy_.empty()) processDestroys();
+    if (!pendingLoad_.empty()) {
+        std::string name = std::exchange(pendingLoad_, {});
+        if (name == sceneName_ && !scenePath_.empty()) {
+            loadSceneFile(scenePath_);
+        } else {
+            log().warning("no scene named \"" + name + "\" is known; staying in " + sceneName_);
+        }
+    }
+    ++time.frameCount;
+}
+
+void Engine::buildRenderFrame(RenderFrame& out) {
+    out.clear();
+    for (auto& s : systems_) s->extract(out);
+}
+
+}  // namespace era

@@ -1,0 +1,178 @@
+// engine.h - the engine: one scene at a time, its lifecycle and the order of a frame.
+//
+// One frame (Engine::frame), in this order:
+//   1. input: pointer events in, button presses and clicks
+//   2. fixed steps on the scaled clock at the current fixed step: physics, trigger contacts
+//   3. start pending components (execution order, then creation order; components
+//      created meanwhile start in the same batch)
+//   4. frame steps (Update), then animators and effects
+//   5. due routines and scheduled calls
+//   6. tweens
+//   7. render (the window build fills a RenderFrame and presents it)
+//   8. end of frame: deferred destroys, then a requested scene load
+//
+// Game code reaches the running engine through era::engine(); tests make their
+// own Engine, which becomes the current one for its lifetime.
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/input.h"
+#include "engine/core/random.h"
+#include "engine/platform/interfaces.h"
+#include "engine/routine/scheduler.h"
+#include "engine/time/time.h"
+
+#include <functional>
+#include <stdexcept>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace era {
+
+class ComponentRegistry;
+
+// An engine service with its own per-frame work (physics, UI, animation,
+// effects, tweens). Systems keep lists of their own components: a component
+// registers itself in its Awake-time hook (Component::onEnterScene). Each hook
+// is called at its place in the frame, in the order systems were added.
+class System {
+public:
+    virtual ~System() = default;
+    virtual void inputStep() {}           // 1: after the pointer is read
+    virtual void fixedStep(float) {}      // 2: once per fixed step, scaled seconds
+    virtual void lateStep() {}            // 4: after the frame steps
+    virtual void tweenStep() {}           // 6
+    virtual void extract(RenderFrame&) {} // 7
+    virtual void sceneUnloading() {}      // before a scene's objects go
+};
+
+class Engine {
+public:
+    struct Services {
+        PreferencesStore* prefs = nullptr;
+        AnalyticsSdk* analytics = nullptr;
+        Haptics* haptics = nullptr;
+    };
+
+    explicit Engine(const ComponentRegistry& registry);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // ---- Services (missing ones fall back to in-memory / trace-only versions)
+    void setServices(const Services& services);
+    PreferencesStore& prefs() { return *services_.prefs; }
+    AnalyticsSdk& analytics() { return *services_.analytics; }
+    Haptics& haptics() { return *services_.haptics; }
+    const ComponentRegistry& registry() const { return registry_; }
+
+    // ---- Scenes
+    // Builds the scene in `file` now (replacing everything that does not survive).
+    // Throws SceneError (nothing is half-built) if the file is bad.
+    void loadSceneFile(const std::string& path);
+    // Loads the scene of that name at the end of the current frame.
+    void LoadScene(const std::string& name);
+    const std::string& activeSceneName() const { return sceneName_; }
+    const std::string& activeScenePath() const { return scenePath_; }
+    uint64_t sceneLoads() const { return sceneLoads_; }
+
+    // ---- Objects
+    GameObject& createObject(const std::string& name, GameObject* parent = nullptr);
+    // Deep copy of `original`'s hierarchy, placed at a world pose under `parent`.
+    GameObject& instantiate(const GameObject& original, const glm::vec3& position,
+                            const glm::quat& rotation, GameObject* parent = nullptr);
+    GameObject& instantiate(const GameObject& original, GameObject* parent = nullptr);
+    // Destroyed at the end of the frame, with its hierarchy.
+    void destroy(GameObject& object);
+    void dontDestroyOnLoad(GameObject& object);
+    // "Canvas/Panel Top/Button 2"; scene objects first, then templates.
+    GameObject* find(const std::string& path) const;
+    const std::vector<GameObject*>& roots() const { return roots_; }
+    const std::vector<GameObject*>& templateRoots() const { return templateRoots_; }
+    size_t objectCount() const { return objects_.size(); }
+
+    // ---- The frame
+    void frame(double realDelta, const std::vector<PointerEvent>& pointer = {});
+    // For the render step: the engine fills `out` from the scene.
+    void buildRenderFrame(RenderFrame& out);
+
+    Time time;
+    Input input;
+    Random random;
+    Scheduler scheduler;
+
+    // ---- Systems
+    System& addSystem(std::unique_ptr<System> system);
+    template <class T>
+    T& system() {
+        for (auto& s : systems_) {
+            if (auto* t = dynamic_cast<T*>(s.get())) return *t;
+        }
+        throw std::logic_error("engine has no such system");
+    }
+    template <class T>
+    T* findSystem() {
+        for (auto& s : systems_) {
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        }
+        return nullptr;
+    }
+
+    // ---- Lifecycle plumbing used by GameObject and the loader
+    void activationChanged(GameObject& object, bool wasActiveInHierarchy);
+    void componentAttached(Component& component);
+    // The component whose step is running (for error reports of callbacks it creates).
+    Component* currentComponent() const { return current_; }
+    void setCurrentComponent(Component* c) { current_ = c; }
+    bool isQuitting() const { return quitting_; }
+
+    static Engine* current();
+
+private:
+    friend struct SceneBuilder;
+    void awakeHierarchy(GameObject& root);
+    void awakeComponent(Component& c);
+    void startPending();
+    void updateComponents();
+    void processDestroys();
+    void destroyNow(GameObject& object);
+    void unloadScene();
+    void rebuildUpdateList();
+    void adoptObjects(std::vector<std::unique_ptr<GameObject>>& built,
+                      std::vector<GameObject*>& roots, std::vector<GameObject*>& templates);
+
+    const ComponentRegistry& registry_;
+    Services services_;
+    std::unique_ptr<PreferencesStore> ownPrefs_;
+    std::unique_ptr<AnalyticsSdk> ownAnalytics_;
+    std::unique_ptr<Haptics> ownHaptics_;
+    std::vector<std::unique_ptr<System>> systems_;
+
+    std::vector<std::unique_ptr<GameObject>> objects_;  // owns every object
+    std::vector<GameObject*> roots_;
+    std::vector<GameObject*> templateRoots_;
+    std::vector<Component*> pendingStart_;
+    std::vector<Component*> updateList_;
+    bool updateListDirty_ = true;
+    std::vector<GameObject*> pendingDestroy_;
+    std::string pendingLoad_;
+    std::string sceneName_;
+    std::string scenePath_;
+    uint64_t sceneLoads_ = 0;
+    uint64_t nextCreationIndex_ = 1;
+    Component* current_ = nullptr;
+    Engine* previous_ = nullptr;
+    bool quitting_ = false;
+};
+
+// The running engine. Throws if there is none.
+Engine& engine();
+
+// Shorthands for game code.
+inline Time& time() { return engine().time; }
+inline Input& input() { return engine().input; }
+inline Random& random() { return engine().random; }
+
+}  // namespace era

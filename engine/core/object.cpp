@@ -1,0 +1,37 @@
+#include "engine/core/object.h"
+
+namespace era {
+
+Object::Object() { ObjectTable::get().add(this, slot_, generation_); }
+Object::Object(const Object&) { ObjectTable::get().add(this, slot_, generation_); }
+Object::~Object() { ObjectTable::get().remove(slot_); }
+
+ObjectTable& ObjectTable::get() {
+    static ObjectTable table;
+    return table;
+}
+
+void ObjectTable::add(Object* object, uint32_t& slot, uint32_t& generation) {
+    if (!free_.empty()) {
+        slot = free_.back();
+        free_.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(slots_.size());
+        slots_.push_back({nullptr, 0});
+    }
+    Entry& e = slots_[slot];
+    // Generations start at 1 and skip 0, which marks an empty Ref.
+    if (++e.generation == 0) e.generation = 1;
+    e.object = object;
+    generation = e.generation;
+}
+
+void ObjectTable::remove(uint32_t slot) {
+    if (slot == 0 || slot >= slots_.size()) return;
+    Entry& e = slots_[slot];
+    e.object = nullptr;
+    if (++e.generation == 0) e.generation = 1;
+    free_.push_back(slot);
+}
+
+}  // namespace era

@@ -1,0 +1,151 @@
+#include "engine/core/transform.h"
+
+#include "engine/core/game_object.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace era {
+
+Transform& Transform::child(int index) const {
+    if (index < 0 || index >= childCount()) {
+        throw std::out_of_range("child " + std::to_string(index) + " of " + owner_->name +
+                                ", which has " + std::to_string(childCount()));
+    }
+    return *children_[static_cast<size_t>(index)];
+}
+
+int Transform::siblingIndex() const {
+    if (!parent_) return 0;
+    auto& s = parent_->children_;
+    return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    if (parent == parent_) return;
+    for (Transform* p = parent; p; p = p->parent_) {
+        if (p == this) throw std::logic_error("cannot parent " + owner_->name + " under itself");
+    }
+    glm::vec3 worldPos = position();
+    glm::quat worldRot = rotation();
+    glm::vec3 worldScale = lossyScale();
+    if (parent_) {
+        auto& s = parent_->children_;
+        s.erase(std::remove(s.begin(), s.end(), this), s.end());
+    }
+    parent_ = parent;
+    if (parent_) parent_->children_.push_back(this);
+    if (worldPositionStays) {
+        setPosition(worldPos);
+        setRotation(worldRot);
+        glm::vec3 parentScale = parent_ ? parent_->lossyScale() : glm::vec3(1.0f);
+        localScale = worldScale / glm::max(glm::abs(parentScale), glm::vec3(1e-6f)) *
+                     glm::sign(parentScale + glm::vec3(1e-12f));
+    }
+}
+
+glm::mat4 Transform::localMatrix() const {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition);
+    m *= glm::toMat4(localRotation);
+    return glm::scale(m, localScale);
+}
+
+glm::mat4 Transform::localToWorldMatrix() const {
+    glm::mat4 m = localMatrix();
+    for (const Transform* p = parent_; p; p = p->parent_) m = p->localMatrix() * m;
+    return m;
+}
+
+glm::vec3 Transform::position() const {
+    if (!parent_) return localPosition;
+    return glm::vec3(parent_->localToWorldMatrix() * glm::vec4(localPosition, 1.0f));
+}
+
+glm::quat Transform::rotation() const {
+    glm::quat q = localRotation;
+    for (const Transform* p = parent_; p; p = p->parent_) q = p->localRotation * q;
+    return q;
+}
+
+glm::vec3 Transform::lossyScale() const {
+    glm::vec3 s = localScale;
+    for (const Transform* p = parent_; p; p = p->parent_) s *= p->localScale;
+    return s;
+}
+
+void Transform::setPosition(const glm::vec3& world) {
+    if (!parent_) {
+        localPosition = world;
+        return;
+    }
+    localPosition = glm::vec3(parent_->worldToLocalMatrix() * glm::vec4(world, 1.0f));
+}
+
+void Transform::setRotation(const glm::quat& world) {
+    localRotation = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world)
+                            : glm::normalize(world);
+}
+
+glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
+    return glm::vec3(localToWorldMatrix() * glm::vec4(local, 1.0f));
+}
+
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
+    return glm::vec3(worldToLocalMatrix() * glm::vec4(world, 1.0f));
+}
+
+void Transform::TranslateLocal(const glm::vec3& delta) {
+    setPosition(position() + rotation() * delta);
+}
+
+void Transform::LookAt(const glm::vec3& target, const glm::vec3& up) {
+    glm::vec3 dir = target - position();
+    if (glm::dot(dir, dir) < 1e-12f) return;
+    setRotation(lookRotation(dir, up));
+}
+
+glm::quat Transform::fromEuler(const glm::vec3& d) {
+    glm::vec3 r = glm::radians(d);
+    glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+    glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
+    glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+    return glm::normalize(qy * qx * qz);
+}
+
+glm::vec3 Transform::toEuler(const glm::quat& q) {
+    // Inverse of fromEuler (y * x * z order).
+    glm::mat3 m = glm::toMat3(q);
+    float sx = -m[2][1];
+    sx = std::clamp(sx, -1.0f, 1.0f);
+    float x = std::asin(sx);
+    float y, z;
+    if (std::fabs(sx) < 0.9999f) {
+        y = std::atan2(m[2][0], m[2][2]);
+        z = std::atan2(m[0][1], m[1][1]);
+    } else {
+        y = std::atan2(-m[0][2], m[0][0]);
+        z = 0.0f;
+    }
+    return glm::degrees(glm::vec3(x, y, z));
+}
+
+glm::quat Transform::lookRotation(const glm::vec3& forward, const glm::vec3& up) {
+    glm::vec3 f = glm::normalize(forward);
+    glm::vec3 r = glm::cross(up, f);
+    if (glm::dot(r, r) < 1e-10f) {
+        // Up parallel to forward: any right axis will do.
+        r = glm::cross(glm::vec3(1, 0, 0), f);
+        if (glm::dot(r, r) < 1e-10f) r = glm::cross(glm::vec3(0, 0, 1), f);
+    }
+    r = glm::normalize(r);
+    glm::vec3 u = glm::cross(f, r);
+    glm::mat3 m(r, u, f);
+    return glm::normalize(glm::quat_cast(m));
+}
+
+}  // namespace era

@@ -1,0 +1,67 @@
+// scheduler.h - runs resumable routines and scheduled calls by name.
+//
+// Both live in fixed pools that are reused, so a steady frame allocates
+// nothing here. Each entry holds a Ref to its owning component: when the owner
+// is destroyed the entry ends without running. Routines of an inactive object
+// wait (they are not resumed until it is active again); scheduled calls run
+// whether or not the object is active.
+#pragma once
+
+#include "engine/core/object.h"
+#include "engine/routine/routine.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace era {
+
+class Component;
+
+class Scheduler {
+public:
+    // Runs the routine until its first wait (inside the fault guard), then keeps it.
+    void start(Component& owner, Routine routine, std::string name, double now, uint64_t frame);
+    void stop(Component& owner, const std::string& name);
+    void stopAll(const Component& owner);
+    void invoke(Component& owner, std::string name, std::function<void(Component&)> method,
+                double dueTime);
+
+    // Resumes the routines whose wait is over and runs the due calls. `now` is the scaled clock.
+    void update(double now, uint64_t frame);
+
+    size_t routineCount() const;
+    size_t pendingCallCount() const;
+    void clear();
+
+private:
+    struct RoutineEntry {
+        Ref<Component> owner;
+        std::string name;
+        Routine::Handle handle{};
+        double wakeAt = 0.0;
+        bool waitFrame = false;
+        bool alive = false;
+        uint64_t lastFrame = 0;  // a routine is resumed at most once a frame
+    };
+    struct CallEntry {
+        Ref<Component> owner;
+        std::string name;
+        std::function<void(Component&)> method;
+        double dueTime = 0.0;
+        uint64_t order = 0;
+        bool alive = false;
+    };
+    // Resumes once; returns false when the routine is finished (or failed).
+    bool resume(size_t index, double now, uint64_t frame);
+    void end(RoutineEntry& entry);
+
+    std::vector<RoutineEntry> routines_;
+    // The routine being resumed: stopping it from inside defers destroying its frame.
+    Routine::Handle running_{};
+    bool runningStopped_ = false;
+    std::vector<CallEntry> calls_;
+    uint64_t callOrder_ = 0;
+};
+
+}  // namespace era

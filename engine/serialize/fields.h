@@ -1,0 +1,299 @@
+// fields.h - the field visitors: loading from scene files, and fixing up copies.
+//
+// A component's visit(v) lists its fields once; the same list serves both:
+//   JsonFieldReader  reads each field from the component's JSON object, with
+//                    errors that name the file and the JSON pointer;
+//   CopyFixup        after a template is copied member by member, points
+//                    references inside the copied hierarchy at the copies and
+//                    gives the copy its own lists and records.
+//
+// Field types: bool, int, float, std::string, glm::vec2/3/4, glm::quat (Euler
+// degrees in files), enums (a number, or a name where EnumNames<E> lists them),
+// Ref<GameObject>, Ref<SomeComponent> (an object path; the component is found on
+// that object), List<T>, Shared<T>, std::array<T, N>, and records with their own
+// visit(). Fields absent from a file keep their default.
+#pragma once
+
+#include "engine/core/game_object.h"
+#include "engine/core/list.h"
+#include "engine/core/object.h"
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <functional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+namespace era {
+
+// Names for an enum's values in scene files, in value order from 0.
+template <class E>
+struct EnumNames {
+    static constexpr const char* const* names = nullptr;
+    static constexpr int count = 0;
+};
+
+// A bad scene file: where and what, for people.
+class SceneError : public std::runtime_error {
+public:
+    SceneError(const std::string& file, const std::string& where, const std::string& what)
+        : std::runtime_error(file + ": " + (where.empty() ? "" : where + ": ") + what),
+          file_(file), where_(where) {}
+    const std::string& file() const { return file_; }
+    const std::string& where() const { return where_; }
+
+private:
+    std::string file_, where_;
+};
+
+template <class T>
+concept VisitableRecord = requires(T& t, class JsonFieldReader& r) { t.visit(r); };
+
+const char* jsonKindName(const nlohmann::json& j);
+
+class JsonFieldReader {
+public:
+    // Resolves an object path to an object (nullptr if none).
+    using Resolver = std::function<GameObject*(const std::string& path)>;
+    struct PendingRef {
+        std::string file;
+        std::string path;
+        std::string pointer;
+        std::function<std::string(GameObject*)> assign;  // returns an error, or ""
+    };
+
+    JsonFieldReader(const std::string& file, std::vector<PendingRef>& refs)
+        : file_(file), refs_(refs) {}
+
+    // Reads the fields of `target` from `object`; every key must be a known field
+    // (`ignored` lists keys the caller handles itself, such as "type").
+    template <class T>
+    void readObject(const nlohmann::json& object, const std::string& pointer, T& target,
+                    std::initializer_list<const char*> ignored = {}) {
+        readWith(object, pointer, [&] { target.visit(*this); }, ignored);
+    }
+    void readComponent(const nlohmann::json& object, const std::string& pointer, Component& c) {
+        readWith(object, pointer, [&] { c.readFields(*this); }, {"type"});
+    }
+    template <class F>
+    void readWith(const nlohmann::json& object, const std::string& pointer, F&& visitFields,
+                  std::initializer_list<const char*> ignored) {
+        if (!object.is_object()) fail(pointer, std::string("expected an object, got ") + jsonKindName(object));
+        Frame frame{&object, pointer, {}};
+        frames_.push_back(frame);
+        visitFields();
+        Frame done = frames_.back();
+        frames_.pop_back();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            bool known = done.consumed.count(it.key()) != 0;
+            for (const char* k : ignored) known = known || it.key() == k;
+            if (!known) fail(pointer + "/" + it.key(), "unknown field \"" + it.key() + "\"");
+        }
+    }
+
+    template <class T>
+    void operator()(const char* name, T& field) {
+        Frame& frame = frames_.back();
+        frame.consumed.insert(name);
+        auto it = frame.object->find(name);
+        if (it == frame.object->end()) {
+            setLabel(field, name);
+            return;
+        }
+        std::string pointer = frame.pointer + "/" + name;
+        read(*it, pointer, field, name);
+    }
+
+    [[noreturn]] void fail(const std::string& pointer, const std::string& what) const {
+        throw SceneError(file_, pointer, what);
+    }
+
+private:
+    struct Frame {
+        const nlohmann::json* object;
+        std::string pointer;
+        std::set<std::string> consumed;
+    };
+
+    template <class T>
+    void setLabel(T&, const char*) {}
+    template <class T>
+    void setLabel(Ref<T>& ref, const char* name) {
+        ref.setLabel(name);
+    }
+
+    void expectNumber(const nlohmann::json& j, const std::string& p) const {
+        if (!j.is_number()) fail(p, std::string("expected a number, got ") + jsonKindName(j));
+    }
+
+    void read(const nlohmann::json& j, const std::string& p, bool& v, const char*) {
+        if (!j.is_boolean()) fail(p, std::string("expected true or false, got ") + jsonKindName(j));
+        v = j.get<bool>();
+    }
+    void read(const nlohmann::json& j, const std::string& p, int& v, const char*) {
+        if (!j.is_number_integer()) fail(p, std::string("expected a whole number, got ") + jsonKindName(j));
+        auto value = j.get<int64_t>();
+        if (value < INT32_MIN || value > INT32_MAX) fail(p, "number out of range for a 32-bit integer");
+        v = static_cast<int>(value);
+    }
+    void read(const nlohmann::json& j, const std::string& p, float& v, const char*) {
+        expectNumber(j, p);
+        v = j.get<float>();
+    }
+    void read(const nlohmann::json& j, const std::string& p, std::string& v, const char*) {
+        if (!j.is_string()) fail(p, std::string("expected a string, got ") + jsonKindName(j));
+        v = j.get<std::string>();
+    }
+    template <int N>
+    void readVec(const nlohmann::json& j, const std::string& p, float* out) {
+        if (!j.is_array() || j.size() != N) {
+            fail(p, "expected an array of " + std::to_string(N) + " numbers, got " + jsonKindName(j));
+        }
+        for (int i = 0; i < N; ++i) {
+            expectNumber(j[i], p + "/" + std::to_string(i));
+            out[i] = j[i].get<float>();
+        }
+    }
+    void read(const nlohmann::json& j, const std::string& p, glm::vec2& v, const char*) {
+        readVec<2>(j, p, &v.x);
+    }
+    void read(const nlohmann::json& j, const std::string& p, glm::vec3& v, const char*) {
+        readVec<3>(j, p, &v.x);
+    }
+    void read(const nlohmann::json& j, const std::string& p, glm::vec4& v, const char*) {
+        if (j.is_array() && j.size() == 3) {
+            readVec<3>(j, p, &v.x);
+            v.w = 1.0f;
+            return;
+        }
+        readVec<4>(j, p, &v.x);
+    }
+    void read(const nlohmann::json& j, const std::string& p, glm::quat& v, const char*);
+
+    template <class E>
+        requires std::is_enum_v<E>
+    void read(const nlohmann::json& j, const std::string& p, E& v, const char*) {
+        if (j.is_number_integer()) {
+            v = static_cast<E>(j.get<int>());
+            return;
+        }
+        if (j.is_string() && EnumNames<E>::names) {
+            for (int i = 0; i < EnumNames<E>::count; ++i) {
+                if (j.get<std::string>() == EnumNames<E>::names[i]) {
+                    v = static_cast<E>(i);
+                    return;
+                }
+            }
+            fail(p, "unknown value \"" + j.get<std::string>() + "\"");
+        }
+        fail(p, std::string("expected a whole number or a name, got ") + jsonKindName(j));
+    }
+
+    template <class T>
+    void read(const nlohmann::json& j, const std::string& p, Ref<T>& ref, const char* name) {
+        ref.reset();
+        ref.setLabel(name);
+        if (j.is_null()) return;
+        if (!j.is_string()) fail(p, std::string("expected an object path or null, got ") + jsonKindName(j));
+        Ref<T>* field = &ref;
+        refs_.push_back({file_, j.get<std::string>(), p, [field, name](GameObject* object) -> std::string {
+                             if constexpr (std::is_same_v<T, GameObject>) {
+                                 *field = Ref<GameObject>(object);
+                             } else {
+                                 T* c = object->GetComponent<T>();
+                                 if (!c) return "object \"" + object->path() + "\" has no " + T::kTypeName;
+                                 *field = Ref<T>(c);
+                             }
+                             field->setLabel(name);
+                             return "";
+                         }});
+    }
+
+    template <class T>
+    void read(const nlohmann::json& j, const std::string& p, List<T>& list, const char* name) {
+        if (!j.is_array()) fail(p, std::string("expected an array, got ") + jsonKindName(j));
+        list = List<T>();
+        list.vector().resize(j.size());  // sized first: pending references keep their addresses
+        for (size_t i = 0; i < j.size(); ++i) {
+            read(j[i], p + "/" + std::to_string(i), list.vector()[i], name);
+        }
+    }
+    template <class T, size_t N>
+    void read(const nlohmann::json& j, const std::string& p, std::array<T, N>& a, const char* name) {
+        if (!j.is_array() || j.size() != N) {
+            fail(p, "expected an array of " + std::to_string(N) + ", got " + jsonKindName(j));
+        }
+        for (size_t i = 0; i < N; ++i) read(j[i], p + "/" + std::to_string(i), a[i], name);
+    }
+    template <class T>
+    void read(const nlohmann::json& j, const std::string& p, Shared<T>& shared, const char*) {
+        shared = Shared<T>();
+        readObject(j, p, *shared);
+    }
+    template <class T>
+        requires VisitableRecord<T>
+    void read(const nlohmann::json& j, const std::string& p, T& record, const char*) {
+        readObject(j, p, record);
+    }
+
+    std::string file_;
+    std::vector<PendingRef>& refs_;
+    std::vector<Frame> frames_;
+};
+
+class CopyFixup {
+public:
+    // Maps each original object or component to its copy.
+    using Map = std::unordered_map<const Object*, Object*>;
+    explicit CopyFixup(const Map& map) : map_(map) {}
+
+    template <class T>
+    void operator()(const char*, T& field) {
+        fix(field);
+    }
+
+private:
+    template <class T>
+    void fix(T&) {}
+    template <class T>
+    void fix(Ref<T>& ref) {
+        if (T* target = ref.get()) {
+            auto it = map_.find(target);
+            if (it != map_.end()) {
+                const char* label = ref.label();
+                ref = Ref<T>(static_cast<T*>(it->second));
+                ref.setLabel(label);
+            }
+        }
+    }
+    template <class T>
+    void fix(List<T>& list) {
+        list = list.duplicate();
+        for (T& item : list) fix(item);
+    }
+    template <class T, size_t N>
+    void fix(std::array<T, N>& a) {
+        for (T& item : a) fix(item);
+    }
+    template <class T>
+    void fix(Shared<T>& shared) {
+        shared = shared.duplicate();
+        fix(*shared);
+    }
+    template <class T>
+        requires VisitableRecord<T>
+    void fix(T& record) {
+        record.visit(*this);
+    }
+
+    const Map& map_;
+};
+
+}  // namespace era

@@ -1,0 +1,262 @@
+#include "engine/serialize/scene_builder.h"
+
+#include "engine/core/transform.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace era {
+
+const char* jsonKindName(const nlohmann::json& j) {
+    switch (j.type()) {
+        case nlohmann::json::value_t::null: return "null";
+        case nlohmann::json::value_t::boolean: return "true or false";
+        case nlohmann::json::value_t::string: return "a string";
+        case nlohmann::json::value_t::array: return "an array";
+        case nlohmann::json::value_t::object: return "an object";
+        case nlohmann::json::value_t::number_integer:
+        case nlohmann::json::value_t::number_unsigned:
+        case nlohmann::json::value_t::number_float: return "a number";
+        default: return "something else";
+    }
+}
+
+void JsonFieldReader::read(const nlohmann::json& j, const std::string& p, glm::quat& v,
+                           const char*) {
+    glm::vec3 euler;
+    readVec<3>(j, p, &euler.x);
+    v = Transform::fromEuler(euler);
+}
+
+namespace {
+
+struct Builder {
+    const ComponentRegistry& registry;
+    BuiltScene scene;
+    std::vector<JsonFieldReader::PendingRef> refs;
+    std::vector<std::string> fileStack;
+    std::vector<std::unique_ptr<JsonFieldReader>> readers;
+
+    nlohmann::json parse(const std::string& text, const std::string& file) {
+        try {
+            return nlohmann::json::parse(text);
+        } catch (const nlohmann::json::parse_error& e) {
+            // Turn the byte offset into a line and column a person can find.
+            size_t line = 1, column = 1;
+            for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
+                if (text[i] == '\n') {
+                    ++line;
+                    column = 1;
+                } else {
+                    ++column;
+                }
+            }
+            std::string what = e.what();
+            auto pos = what.find("syntax error");
+            if (pos != std::string::npos) what = what.substr(pos);
+            throw SceneError(file, "line " + std::to_string(line) + ", column " + std::to_string(column),
+                             "not valid JSON (" + what + ")");
+        }
+    }
+
+    static std::string readFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) throw SceneError(path, "", "cannot open the file");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    void fail(const std::string& file, const std::string& where, const std::string& what) {
+        throw SceneError(file, where, what);
+    }
+
+    void root(const nlohmann::json& doc, const std::string& file, const std::string& baseDir,
+              bool isMain) {
+        if (!doc.is_object()) fail(file, "", std::string("expected an object at the top, got ") + jsonKindName(doc));
+        for (auto it = doc.begin(); it != doc.end(); ++it) {
+            const std::string& k = it.key();
+            bool known = k == "templates" || k == "include" || k == "comment" ||
+                         (isMain && (k == "scene" || k == "objects"));
+            if (!known) fail(file, "/" + k, "unknown field \"" + k + "\"");
+        }
+        if (isMain) {
+            auto name = doc.find("scene");
+            if (name == doc.end() || !name->is_string() || name->get<std::string>().empty()) {
+                fail(file, "/scene", "expected the scene's name as a string");
+            }
+            scene.name = name->get<std::string>();
+        }
+        if (auto inc = doc.find("include"); inc != doc.end()) {
+            if (!inc->is_array()) fail(file, "/include", "expected an array of file names");
+            for (size_t i = 0; i < inc->size(); ++i) {
+                const auto& entry = (*inc)[i];
+                std::string where = "/include/" + std::to_string(i);
+                if (!entry.is_string()) fail(file, where, "expected a file name");
+                std::filesystem::path included =
+                    std::filesystem::path(baseDir) / entry.get<std::string>();
+                std::string incPath = included.lexically_normal().string();
+                for (const auto& open : fileStack) {
+                    if (open == incPath) fail(file, where, "includes itself (through " + incPath + ")");
+                }
+                fileStack.push_back(incPath);
+                std::string text = readFile(incPath);
+                root(parse(text, incPath), incPath, included.parent_path().string(), false);
+                fileStack.pop_back();
+            }
+        }
+        if (isMain) {
+            if (auto objs = doc.find("objects"); objs != doc.end()) {
+                if (!objs->is_array()) fail(file, "/objects", "expected an array of objects");
+                for (size_t i = 0; i < objs->size(); ++i) {
+                    scene.roots.push_back(
+                        &object((*objs)[i], file, "/objects/" + std::to_string(i), nullptr, false));
+                }
+            }
+        }
+        if (auto tpls = doc.find("templates"); tpls != doc.end()) {
+            if (!tpls->is_array()) fail(file, "/templates", "expected an array of objects");
+            for (size_t i = 0; i < tpls->size(); ++i) {
+                scene.templateRoots.push_back(
+                    &object((*tpls)[i], file, "/templates/" + std::to_string(i), nullptr, true));
+            }
+        }
+    }
+
+    JsonFieldReader& readerFor(const std::string& file) {
+        readers.push_back(std::make_unique<JsonFieldReader>(file, refs));
+        return *readers.back();
+    }
+
+    GameObject& object(const nlohmann::json& j, const std::string& file, const std::string& where,
+                       GameObject* parent, bool isTemplate) {
+        if (!j.is_object()) fail(file, where, std::string("expected an object, got ") + jsonKindName(j));
+        auto owned = std::make_unique<GameObject>();
+        GameObject& o = *owned;
+        o.isTemplate = isTemplate;
+        scene.objects.push_back(std::move(owned));
+        if (parent) o.transform.SetParent(&parent->transform, false);
+
+        JsonFieldReader& reader = readerFor(file);
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string& k = it.key();
+            const auto& v = it.value();
+            std::string at = where + "/" + k;
+            if (k == "name") {
+                if (!v.is_string() || v.get<std::string>().empty()) fail(file, at, "expected a name");
+                o.name = v.get<std::string>();
+            } else if (k == "tag") {
+                if (!v.is_string()) fail(file, at, "expected a string");
+                o.tag = v.get<std::string>();
+            } else if (k == "active") {
+                if (!v.is_boolean()) fail(file, at, "expected true or false");
+                o.setActiveSilently(v.get<bool>());
+            } else if (k == "position" || k == "rotation" || k == "scale") {
+                if (k == "scale" && v.is_number()) {
+                    o.transform.localScale = glm::vec3(v.get<float>());
+                    continue;
+                }
+                if (!v.is_array() || v.size() != 3) fail(file, at, "expected an array of 3 numbers");
+                glm::vec3 value;
+                for (int i = 0; i < 3; ++i) {
+                    if (!v[i].is_number()) fail(file, at + "/" + std::to_string(i), std::string("expected a number, got ") + jsonKindName(v[i]));
+                    value[i] = v[i].get<float>();
+                }
+                if (k == "position") o.transform.localPosition = value;
+                if (k == "rotation") o.transform.localRotation = Transform::fromEuler(value);
+                if (k == "scale") o.transform.localScale = value;
+            } else if (k == "components") {
+                if (!v.is_array()) fail(file, at, "expected an array of components");
+                for (size_t i = 0; i < v.size(); ++i) {
+                    std::string cat = at + "/" + std::to_string(i);
+                    const auto& cj = v[i];
+                    if (!cj.is_object()) fail(file, cat, "expected a component object");
+                    auto type = cj.find("type");
+                    if (type == cj.end() || !type->is_string()) fail(file, cat, "expected a \"type\"");
+                    auto component = registry.create(type->get<std::string>());
+                    if (!component) fail(file, cat + "/type", "unknown component type \"" + type->get<std::string>() + "\"");
+                    reader.readComponent(cj, cat, *component);
+                    o.attach(std::move(component));
+                }
+            } else if (k == "children") {
+                // handled below, once this object's own fields are in
+            } else if (k == "comment") {
+            } else {
+                fail(file, at, "unknown field \"" + k + "\"");
+            }
+        }
+        if (o.name.empty() || !j.contains("name")) fail(file, where, "the object has no \"name\"");
+        if (auto children = j.find("children"); children != j.end()) {
+            if (!children->is_array()) fail(file, where + "/children", "expected an array of objects");
+            for (size_t i = 0; i < children->size(); ++i) {
+                object((*children)[i], file, where + "/children/" + std::to_string(i), &o, isTemplate);
+            }
+        }
+        return o;
+    }
+
+    GameObject* find(const std::string& path) const {
+        auto findIn = [&](const std::vector<GameObject*>& roots) -> GameObject* {
+            size_t start = 0;
+            GameObject* current = nullptr;
+            while (start <= path.size()) {
+                size_t end = path.find('/', start);
+                if (end == std::string::npos) end = path.size();
+                std::string part = path.substr(start, end - start);
+                GameObject* next = nullptr;
+                if (!current) {
+                    for (GameObject* r : roots) {
+                        if (r->name == part) {
+                            next = r;
+                            break;
+                        }
+                    }
+                } else {
+                    for (Transform* c : current->transform.children()) {
+                        if (c->gameObject().name == part) {
+                            next = &c->gameObject();
+                            break;
+                        }
+                    }
+                }
+                if (!next) return nullptr;
+                current = next;
+                start = end + 1;
+            }
+            return current;
+        };
+        if (GameObject* o = findIn(scene.roots)) return o;
+        return findIn(scene.templateRoots);
+    }
+
+    void resolve(const std::string& mainFile) {
+        (void)mainFile;
+        for (auto& ref : refs) {
+            GameObject* target = find(ref.path);
+            if (!target) throw SceneError(fileOf(ref), ref.pointer, "no object at \"" + ref.path + "\"");
+            std::string error = ref.assign(target);
+            if (!error.empty()) throw SceneError(fileOf(ref), ref.pointer, error);
+        }
+    }
+    std::string fileOf(const JsonFieldReader::PendingRef& ref) const { return ref.file; }
+};
+
+}  // namespace
+
+BuiltScene buildSceneText(const std::string& text, const std::string& displayName,
+                          const ComponentRegistry& registry, const std::string& baseDir) {
+    Builder b{registry, {}, {}, {displayName}, {}};
+    b.root(b.parse(text, displayName), displayName, baseDir, true);
+    b.resolve(displayName);
+    return std::move(b.scene);
+}
+
+BuiltScene buildSceneFile(const std::string& path, const ComponentRegistry& registry) {
+    std::string text = Builder::readFile(path);
+    std::string base = std::filesystem::path(path).parent_path().string();
+    if (base.empty()) base = ".";
+    return buildSceneText(text, path, registry, base);
+}
+
+}  // namespace era
