@@ -157,6 +157,7 @@ TEST_F(SqlitePreferencesTest, ASetIsOnDiskWhenItReturns) {
 struct DamagedStoreCase {
     const char* name;
     std::function<void(const fs::path& file)> damage;
+    friend void PrintTo(const DamagedStoreCase& c, std::ostream* os) { *os << c.name; }
 };
 
 void writeGarbage(const fs::path& file) {
@@ -218,8 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DamagedStoreCase{"Garbage", writeGarbage},
         DamagedStoreCase{"CutMidPage", [](const fs::path& f) { writeTruncatedStore(f, 6000); }},
-        DamagedStoreCase{"CutInsideTheHeader",
-                         [](const fs::path& f) { writeTruncatedStore(f, 10); }},
+        // SQLite itself would take a remnant this short for an empty database.
+        DamagedStoreCase{"CutToOneByte", [](const fs::path& f) { writeTruncatedStore(f, 1); }},
         DamagedStoreCase{"FolderInItsPlace",
                          [](const fs::path& f) {
                              fs::create_directories(f);

@@ -1,0 +1,79 @@
+#include "engine/platform/analytics.h"
+
+#include "engine/platform/trace.h"
+
+#include <utility>
+
+namespace era {
+
+std::string_view progressionStatusName(ProgressionStatus status) {
+    switch (status) {
+        case ProgressionStatus::Start: return "start";
+        case ProgressionStatus::Complete: return "complete";
+        case ProgressionStatus::Fail: return "fail";
+    }
+    return "unknown";
+}
+
+bool progressionStatusFromName(std::string_view name, ProgressionStatus& status) {
+    for (ProgressionStatus s :
+         {ProgressionStatus::Start, ProgressionStatus::Complete, ProgressionStatus::Fail}) {
+        if (progressionStatusName(s) == name) {
+            status = s;
+            return true;
+        }
+    }
+    return false;
+}
+
+RecordingAnalytics::RecordingAnalytics(std::unique_ptr<AnalyticsSink> sink)
+    : sink_(std::move(sink)) {}
+
+void RecordingAnalytics::initialize() {
+    if (initialized_) return;
+    initialized_ = true;
+    if (trace().on()) trace().event("analytics").str("kind", "init");
+}
+
+void RecordingAnalytics::progression(ProgressionStatus status, const std::string& id) {
+    AnalyticsEvent event;
+    event.kind = AnalyticsEvent::Kind::Progression;
+    event.status = status;
+    event.id = id;
+    record(std::move(event));
+}
+
+void RecordingAnalytics::progression(ProgressionStatus status, const std::string& id,
+                                     int32_t score) {
+    AnalyticsEvent event;
+    event.kind = AnalyticsEvent::Kind::Progression;
+    event.status = status;
+    event.id = id;
+    event.score = score;
+    record(std::move(event));
+}
+
+void RecordingAnalytics::design(const std::string& name) {
+    AnalyticsEvent event;
+    event.kind = AnalyticsEvent::Kind::Design;
+    event.id = name;
+    record(std::move(event));
+}
+
+void RecordingAnalytics::record(AnalyticsEvent event) {
+    if (trace().on()) {
+        TraceLine line = trace().event("analytics");
+        if (event.kind == AnalyticsEvent::Kind::Progression) {
+            line.str("kind", "progression")
+                .str("status", progressionStatusName(event.status))
+                .str("id", event.id);
+            if (event.score) line.integer("score", *event.score);
+        } else {
+            line.str("kind", "design").str("name", event.id);
+        }
+    }
+    if (sink_) sink_->record(event);
+    events_.push_back(std::move(event));
+}
+
+}  // namespace era
