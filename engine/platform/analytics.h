@@ -1,7 +1,7 @@
 // analytics.h - the default analytics service: every event goes to the trace and
 // to an optional durable sink, so a level funnel can be read back after a run.
 //
-//   auto sdk = RecordingAnalytics(std::make_unique<FileAnalyticsSink>(dataDir));
+//   RecordingAnalytics sdk(std::make_unique<FileAnalyticsSink>(dataDir));
 //   sdk.initialize();
 //   sdk.progression(ProgressionStatus::Start, "Level0");
 //   sdk.progression(ProgressionStatus::Complete, "Level0", 100);

@@ -56,7 +56,8 @@ bool decodeAnalyticsEvent(std::string_view line, AnalyticsEvent& event, std::str
             return false;
         }
         if (auto it = j.find("score"); it != j.end()) {
-            if (!it->is_number_integer() || it->get<int64_t>() < std::numeric_limits<int32_t>::min() ||
+            if (!it->is_number_integer() ||
+                it->get<int64_t>() < std::numeric_limits<int32_t>::min() ||
                 it->get<int64_t>() > std::numeric_limits<int32_t>::max()) {
                 why = "score is not a 32-bit integer";
                 return false;

@@ -2,6 +2,11 @@
 
 #include <system_error>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace era {
 
 namespace fs = std::filesystem;
@@ -25,6 +30,17 @@ bool ensureDirectory(const fs::path& dir, std::string& why) {
 fs::path dataFile(const fs::path& dir, std::string_view name) {
     if (dir.empty()) return fs::path(name);
     return dir / fs::path(name);
+}
+
+void syncDirectory(const fs::path& dir) {
+#if defined(__unix__) || defined(__APPLE__)
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+#else
+    (void)dir;
+#endif
 }
 
 fs::path moveAside(const fs::path& file, std::string& why,

@@ -22,6 +22,10 @@ bool ensureDirectory(const std::filesystem::path& dir, std::string& why);
 // `dir` / `name`; an empty `dir` means the current folder.
 std::filesystem::path dataFile(const std::filesystem::path& dir, std::string_view name);
 
+// Makes entries just created or renamed in `dir` survive a power cut (a file's
+// own fsync does not cover its name). Best effort: nothing to report if it fails.
+void syncDirectory(const std::filesystem::path& dir);
+
 // Renames a damaged `file` (or whatever sits at its path, a folder included) to
 // `<file>.corrupt-<n>` with the first free n, so a broken store is kept for
 // whoever wants to look at it rather than overwritten. Companion files named

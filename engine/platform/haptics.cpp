@@ -6,8 +6,10 @@ namespace era {
 
 std::string_view hapticPatternName(HapticPattern pattern) {
     switch (pattern) {
-        case HapticPattern::Success: return "success";
-        case HapticPattern::Failure: return "failure";
+        case HapticPattern::Success:
+            return "success";
+        case HapticPattern::Failure:
+            return "failure";
     }
     return "unknown";
 }

@@ -18,6 +18,8 @@ void MemoryPreferences::setInt(const std::string& key, int32_t value) {
     tracePreferenceWrite(key, value);
 }
 
-bool MemoryPreferences::hasKey(const std::string& key) { return values_.count(key) != 0; }
+bool MemoryPreferences::hasKey(const std::string& key) {
+    return values_.count(key) != 0;
+}
 
 }  // namespace era

@@ -19,14 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Makes a newly created file's name as durable as its contents.
-void syncFolder(const fs::path& dir) {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 bool writeAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -48,8 +40,8 @@ AnalyticsLog readAnalyticsLog(const fs::path& file) {
     fs::file_status status = fs::status(file, ec);
     if (!fs::exists(status)) return log;
     if (!fs::is_regular_file(status)) {
-        log.corruption = fs::is_directory(status) ? "is a folder, not a file"
-                                                  : "is not a regular file";
+        log.corruption =
+            fs::is_directory(status) ? "is a folder, not a file" : "is not a regular file";
         return log;
     }
     std::ifstream in(file, std::ios::binary);
@@ -115,7 +107,7 @@ void FileAnalyticsSink::open(const fs::path& dataDir) {
     }
     off_t end = ::lseek(fd_, 0, SEEK_END);
     size_ = end > 0 ? static_cast<uint64_t>(end) : 0;
-    if (created) syncFolder(dataDir);
+    if (created) syncDirectory(dataDir);
 }
 
 void FileAnalyticsSink::warnOnce(const std::string& what) {

@@ -61,7 +61,9 @@ SqlitePreferences::SqlitePreferences(const fs::path& dataDir) {
     }
 }
 
-SqlitePreferences::~SqlitePreferences() { close(); }
+SqlitePreferences::~SqlitePreferences() {
+    close();
+}
 
 void SqlitePreferences::openOrRecover(const fs::path& dataDir) {
     path_ = dataFile(dataDir, kFileName);
@@ -71,7 +73,12 @@ void SqlitePreferences::openOrRecover(const fs::path& dataDir) {
                       why + "); " + kInMemoryOnly);
         return;
     }
-    if (tryOpen(why)) return;
+    std::error_code ec;
+    bool existed = fs::exists(fs::symlink_status(path_, ec));
+    if (tryOpen(why)) {
+        if (!existed) syncDirectory(dataDir);
+        return;
+    }
 
     // Damaged or unusable: keep the old file for whoever wants to look at it.
     std::string message = path_.string() + ": " + why;
@@ -87,6 +94,7 @@ void SqlitePreferences::openOrRecover(const fs::path& dataDir) {
         log().warning(message + "; cannot start a new one: " + freshWhy + "; " + kInMemoryOnly);
         return;
     }
+    syncDirectory(dataDir);
     log().warning(message + " and started with default preferences");
 }
 
@@ -118,8 +126,8 @@ bool SqlitePreferences::tryOpen(std::string& why) {
         }
     }
 
-    int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         close();
@@ -129,8 +137,8 @@ bool SqlitePreferences::tryOpen(std::string& why) {
 
     // SQLite reads the file lazily: the first statement is what finds a file
     // that is not a database, and quick_check finds one that is cut short.
-    bool ok = exec(db_, "PRAGMA journal_mode=DELETE", why) &&
-              exec(db_, "PRAGMA synchronous=FULL", why);
+    bool ok =
+        exec(db_, "PRAGMA journal_mode=DELETE", why) && exec(db_, "PRAGMA synchronous=FULL", why);
     if (ok) {
         sqlite3_stmt* check = nullptr;
         ok = prepare(db_, "PRAGMA quick_check", &check, why);

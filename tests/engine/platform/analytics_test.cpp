@@ -62,8 +62,9 @@ TEST_F(RecordingAnalyticsTest, TracesEveryEventWithItsFields) {
 
     auto lines = traced("analytics");
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[0], (nlohmann::json{{"frame", 0}, {"t", 0}, {"rt", 0}, {"ev", "analytics"},
-                                        {"kind", "init"}}));
+    EXPECT_EQ(
+        lines[0],
+        (nlohmann::json{{"frame", 0}, {"t", 0}, {"rt", 0}, {"ev", "analytics"}, {"kind", "init"}}));
     EXPECT_EQ(lines[1]["kind"], "progression");
     EXPECT_EQ(lines[1]["status"], "start");
     EXPECT_EQ(lines[1]["id"], "Level0");
@@ -92,9 +93,9 @@ TEST_F(RecordingAnalyticsTest, EventsBeforeInitializeAreKeptAndInitializeRunsOnc
     std::vector<std::string> kinds;
     for (const auto& line : traced("analytics")) kinds.push_back(line["kind"]);
     EXPECT_EQ(kinds, (std::vector<std::string>{"progression", "init", "progression"}));
-    EXPECT_EQ(sdk.events(), (std::vector<AnalyticsEvent>{
-                                progressionEvent(Status::Start, "Level0"),
-                                progressionEvent(Status::Complete, "Level0", 7)}));
+    EXPECT_EQ(sdk.events(),
+              (std::vector<AnalyticsEvent>{progressionEvent(Status::Start, "Level0"),
+                                           progressionEvent(Status::Complete, "Level0", 7)}));
 }
 
 // ---- The stored funnel ------------------------------------------------------
@@ -231,8 +232,9 @@ INSTANTIATE_TEST_SUITE_P(
                        }},
         CorruptLogCase{"JsonThatIsNoEvent",
                        [](const fs::path& f) {
-                           writeBytes(f, "{\"kind\": \"purchase\"}\n{\"kind\": \"design\", "
-                                         "\"name\": \"x\"}\n");
+                           writeBytes(f,
+                                      "{\"kind\": \"purchase\"}\n{\"kind\": \"design\", "
+                                      "\"name\": \"x\"}\n");
                        }},
         CorruptLogCase{"BinaryWithoutANewline",
                        [](const fs::path& f) { writeBytes(f, std::string(300, '\x9c')); }},

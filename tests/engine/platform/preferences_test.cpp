@@ -86,12 +86,14 @@ TEST_P(PreferencesStoreTest, EverySetIsTracedWithKeyAndValue) {
     trace().setClock(0, 0, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stores, PreferencesStoreTest,
-    ::testing::Values(
-        StoreFactory([](const fs::path&) { return std::make_unique<MemoryPreferences>(); }),
-        StoreFactory([](const fs::path& dir) { return std::make_unique<SqlitePreferences>(dir); })),
-    [](const auto& info) { return info.index == 0 ? "Memory" : "Sqlite"; });
+INSTANTIATE_TEST_SUITE_P(Stores, PreferencesStoreTest,
+                         ::testing::Values(StoreFactory([](const fs::path&) {
+                                               return std::make_unique<MemoryPreferences>();
+                                           }),
+                                           StoreFactory([](const fs::path& dir) {
+                                               return std::make_unique<SqlitePreferences>(dir);
+                                           })),
+                         [](const auto& info) { return info.index == 0 ? "Memory" : "Sqlite"; });
 
 // ---- The SQLite store on disk ------------------------------------------------
 
