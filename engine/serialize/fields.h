@@ -111,6 +111,10 @@ public:
         read(*it, pointer, field, name);
     }
 
+    // Runtime state: never read from a file (a file naming it is an unknown field).
+    template <class T>
+    void runtime(const char*, T&) {}
+
     [[noreturn]] void fail(const std::string& pointer, const std::string& what) const {
         throw SceneError(file_, pointer, what);
     }
@@ -256,6 +260,11 @@ public:
 
     template <class T>
     void operator()(const char*, T& field) {
+        fix(field);
+    }
+    // Runtime lists and records are duplicated too, so a copy never shares them.
+    template <class T>
+    void runtime(const char*, T& field) {
         fix(field);
     }
 

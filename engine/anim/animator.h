@@ -1,0 +1,140 @@
+// animator.h - animators: bool parameters, triggers, states with keyed clips, clip events.
+//
+// An animator drives the local poses of objects below its own object. Its states
+// are authored in the scene file: a state plays its clip while all of its
+// conditions hold (the first such state in list order wins); a trigger state
+// plays its clip once when its trigger is set, then the animator goes back to
+// the state the parameters choose. Changing state cross-fades over `blend`
+// seconds. A clip event calls the named method on the components of the
+// animator's own object (inside the fault guard) when playback passes its time.
+// Switching an animator off (enabled = false) freezes the pose where it is.
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/engine.h"
+#include "engine/core/list.h"
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace era {
+
+// One keyed property of one object below the animator.
+struct AnimTrack {
+    std::string path;      // below the animator's object, "Hips/Leg L"; empty: the object itself
+    std::string property;  // "rotation" (Euler degrees), "position" or "scale"
+    List<glm::vec4> keys;  // (time, x, y, z), times ascending
+    template <class V>
+    void visit(V& v) {
+        v("path", path);
+        v("property", property);
+        v("keys", keys);
+    }
+};
+
+struct AnimEvent {
+    float time = 0.0f;
+    std::string method;
+    template <class V>
+    void visit(V& v) {
+        v("time", time);
+        v("method", method);
+    }
+};
+
+struct AnimClip {
+    std::string name;
+    float length = 1.0f;
+    bool loop = true;
+    bool smooth = true;  // smoothstep between keys instead of straight lines
+    List<AnimTrack> tracks;
+    List<AnimEvent> events;
+    template <class V>
+    void visit(V& v) {
+        v("name", name);
+        v("length", length);
+        v("loop", loop);
+        v("smooth", smooth);
+        v("tracks", tracks);
+        v("events", events);
+    }
+};
+
+struct AnimCondition {
+    std::string parameter;
+    bool value = true;
+    template <class V>
+    void visit(V& v) {
+        v("parameter", parameter);
+        v("value", value);
+    }
+};
+
+struct AnimState {
+    std::string name;
+    std::string clip;
+    List<AnimCondition> conditions;
+    std::string trigger;   // set: a one-shot state entered when this trigger is set
+    float blend = 0.2f;
+    float speed = 1.0f;
+    template <class V>
+    void visit(V& v) {
+        v("name", name);
+        v("clip", clip);
+        v("conditions", conditions);
+        v("trigger", trigger);
+        v("blend", blend);
+        v("speed", speed);
+    }
+};
+
+class Animator : public Component {
+public:
+    ERA_COMPONENT(Animator)
+    List<AnimClip> clips;
+    List<AnimState> states;
+    List<std::string> parameters;  // bool parameters, false at start
+    bool updateInRealTime = false;
+
+    void SetBool(const std::string& name, bool value);
+    bool GetBool(const std::string& name) const;
+    void SetTrigger(const std::string& name);
+    void ResetTrigger(const std::string& name);
+    bool HasParameter(const std::string& name) const;
+    // The state playing now ("" before the first update).
+    const std::string& currentState() const { return current_; }
+
+    template <class V>
+    void visit(V& v) {
+        v("clips", clips);
+        v("states", states);
+        v("parameters", parameters);
+        v("updateInRealTime", updateInRealTime);
+    }
+    void onEnterScene() override;
+    void onLeaveScene() override;
+
+    // Advances playback by dt seconds; the animation system calls it after the frame steps.
+    void advance(float dt);
+
+private:
+    std::map<std::string, bool> bools_;
+    std::vector<std::string> triggers_;
+    std::string current_;
+    std::string oneShot_;  // trigger state playing, if any
+    float stateTime_ = 0.0f;
+    float blendLeft_ = 0.0f;
+    float blendTotal_ = 0.0f;
+};
+
+class AnimationSystem : public System {
+public:
+    void lateStep() override;
+    std::vector<Animator*> animators;
+};
+
+}  // namespace era

@@ -1,0 +1,79 @@
+// mesh_renderer.h - what the renderer draws of a scene object, and the camera.
+//
+// A MeshRenderer draws one unit primitive (fits a 1 x 1 x 1 cube) with its
+// object's world transform, so a character is a hierarchy of scaled shapes.
+// A SkinnedMeshRenderer is the same with a drawing flag the game switches
+// (enabled); it marks the parts of a character model that move with its bones.
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/engine.h"
+#include "engine/render/render_frame.h"
+
+#include <glm/glm.hpp>
+
+#include <vector>
+
+namespace era {
+
+class MeshRenderer : public Component {
+public:
+    ERA_COMPONENT(MeshRenderer)
+    Primitive mesh = Primitive::Box;
+    glm::vec4 color{1.0f};
+    glm::vec3 offset{0.0f};   // local offset of the shape from its object
+    glm::vec3 scale{1.0f};    // local size of the shape (the object's scale applies on top)
+
+    template <class V>
+    void visit(V& v) {
+        v("mesh", mesh);
+        v("color", color);
+        v("offset", offset);
+        v("scale", scale);
+    }
+    void onEnterScene() override;
+    void onLeaveScene() override;
+};
+
+class SkinnedMeshRenderer : public MeshRenderer {
+public:
+    ERA_COMPONENT(SkinnedMeshRenderer)
+};
+
+class Camera : public Component {
+public:
+    ERA_COMPONENT(Camera)
+    float fieldOfView = 60.0f;  // vertical, degrees
+    float nearClip = 0.1f;
+    float farClip = 500.0f;
+    glm::vec4 clearColor{0.55f, 0.75f, 0.95f, 1.0f};
+    glm::vec3 lightDirection{-0.4f, -1.0f, 0.5f};
+
+    // The scene's main camera: the first enabled camera on an active object
+    // tagged "MainCamera", else the first enabled active camera; nullptr if none.
+    static Camera* main();
+
+    template <class V>
+    void visit(V& v) {
+        v("fieldOfView", fieldOfView);
+        v("nearClip", nearClip);
+        v("farClip", farClip);
+        v("clearColor", clearColor);
+        v("lightDirection", lightDirection);
+    }
+    void onEnterScene() override;
+    void onLeaveScene() override;
+};
+
+// Fills the 3D part of the render frame: camera, meshes, world texts.
+class RenderSystem : public System {
+public:
+    void extract(RenderFrame& out) override;
+    // Meshes of a hierarchy in its root's local space (for 3D icons).
+    static void collectMeshes(const GameObject& root, std::vector<MeshDraw>& out);
+
+    std::vector<MeshRenderer*> renderers;
+    std::vector<Camera*> cameras;
+};
+
+}  // namespace era
