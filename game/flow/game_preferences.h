@@ -1,0 +1,34 @@
+// game_preferences.h - everything the game keeps on the device, over the engine's store.
+//
+// Static operations only; every call goes straight to the preferences store,
+// so a value written anywhere is seen at once everywhere and survives reloads
+// and restarts.
+#pragma once
+
+#include <string>
+
+namespace game {
+
+class GamePreferences {
+public:
+    static const std::string level;       // "level": 0-based level index reached
+    static const std::string levelRetry;  // "retrylevel": template drawn beyond the authored list
+    static const std::string vibration;   // "vibration": 1 on, 0 off
+    static const std::string sound;       // "sound": 1 on, 0 off
+    static const std::string coins;       // "coins": coin balance
+
+    static int GetLevel();
+    static void SetLevel(int Level);
+    static int GetLevelRetry();
+    static void SetLevelRetry(int Level);
+    static bool IsVibrationOn();
+    static void SetVibration(bool Vibration);
+    static bool IsSoundOn();
+    static void SetSounds(bool Sound);
+    static int GetGameCoins();
+    static void AddGameCoins(int Coins);
+    // Refuses silently when the balance is smaller than the amount.
+    static void SubtractGameCoins(int Coins);
+};
+
+}  // namespace game
