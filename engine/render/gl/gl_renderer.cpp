@@ -1,0 +1,763 @@
+#include "engine/render/gl/gl_renderer.h"
+
+#include "engine/render/gl/font.h"
+#include "engine/render/gl/frame_math.h"
+#include "engine/render/gl/primitive_meshes.h"
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+namespace era {
+
+namespace {
+
+// ---- Shaders ----------------------------------------------------------------
+
+const char* kMeshVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uViewProj;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+out vec3 vWorld;
+out vec3 vNormal;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    vNormal = uNormalMatrix * aNormal;
+    gl_Position = uViewProj * world;
+}
+)";
+
+// highp: world positions reach hundreds of units, too far for mediump.
+const char* kMeshFragment = R"(#version 300 es
+precision highp float;
+in vec3 vWorld;
+in vec3 vNormal;
+uniform vec4 uColor;
+uniform vec3 uLightDirection;  // the way the light travels
+uniform vec4 uEye;             // camera position (w = 1) or direction towards it (w = 0)
+out vec4 fragColor;
+void main() {
+    vec3 n = normalize(vNormal);
+    vec3 toEye = normalize(uEye.xyz - vWorld * uEye.w);
+    if (dot(n, toEye) < 0.0) n = -n;  // open shapes (the plane) seen from behind
+    vec3 toLight = -normalize(uLightDirection);
+    float diffuse = max(dot(n, toLight), 0.0);
+    vec3 ambient = mix(vec3(0.32, 0.30, 0.34), vec3(0.52, 0.56, 0.64), 0.5 + 0.5 * n.y);
+    float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.22;
+    vec3 lit = uColor.rgb * (ambient + 0.72 * diffuse) + vec3(rim);
+    fragColor = vec4(lit, uColor.a);
+}
+)";
+
+// One shader for everything flat: vector sprite shapes, round dots and glyphs.
+// vLocal is the shape's own -0.5..0.5 square (atlas uv for glyphs); vFill is
+// the image's -0.5..0.5 square the fill method cuts; vSize is the shape's size
+// in output units, so edges are measured in real distance and antialiased.
+const char* kFlatVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aLocal;
+layout(location = 2) in vec2 aFill;
+layout(location = 3) in vec2 aSize;
+layout(location = 4) in vec4 aColor;
+layout(location = 5) in vec4 aParams;  // kind, fill method, fill amount, -
+uniform mat4 uViewProj;
+out vec2 vLocal;
+out vec2 vFill;
+out vec2 vSize;
+out vec4 vColor;
+out vec4 vParams;
+void main() {
+    vLocal = aLocal;
+    vFill = aFill;
+    vSize = aSize;
+    vColor = aColor;
+    vParams = aParams;
+    gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+
+const char* kFlatFragment = R"(#version 300 es
+precision highp float;
+in vec2 vLocal;
+in vec2 vFill;
+in vec2 vSize;
+in vec4 vColor;
+in vec4 vParams;
+uniform sampler2D uAtlas;
+uniform float uSdfOnEdge;
+out vec4 fragColor;
+
+const float kTwoPi = 6.28318531;
+
+float coverage(float signedDistance, float pixel) {
+    return clamp(0.5 - signedDistance / max(pixel, 1e-6), 0.0, 1.0);
+}
+
+void main() {
+    // Derivatives first, outside any branch.
+    vec2 p = vLocal * vSize;
+    vec2 pixelAxes = fwidth(p);
+    float pixel = 0.5 * (pixelAxes.x + pixelAxes.y);
+    vec2 fillPixel = fwidth(vFill);
+    float sdf = texture(uAtlas, vLocal).r;
+    float sdfPixel = fwidth(sdf);
+
+    int kind = int(vParams.x + 0.5);
+    vec2 h = 0.5 * vSize;
+    float alpha;
+    if (kind == 4) {  // glyph
+        alpha = smoothstep(uSdfOnEdge - 0.7 * sdfPixel, uSdfOnEdge + 0.7 * sdfPixel, sdf);
+    } else if (kind == 1) {  // ellipse
+        vec2 q = p / h;
+        float lq = max(length(q), 1e-4);
+        vec2 gradient = (q / h) / lq;
+        alpha = coverage((lq - 1.0) / max(length(gradient), 1e-6), pixel);
+    } else if (kind == 2) {  // triangle, apex up
+        vec2 nl = normalize(vec2(-2.0 * h.y, h.x));
+        vec2 nr = vec2(-nl.x, nl.y);
+        float d = max(-(p.y + h.y), max(dot(p - vec2(-h.x, -h.y), nl), dot(p - vec2(h.x, -h.y), nr)));
+        alpha = coverage(d, pixel);
+    } else if (kind == 3) {  // rounded rectangle
+        float r = 0.2 * min(vSize.x, vSize.y);
+        vec2 q = abs(p) - h + r;
+        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+        alpha = coverage(d, pixel);
+    } else {  // rectangle, each axis at its own pixel size
+        vec2 d = (abs(p) - h) / max(pixelAxes, vec2(1e-6));
+        alpha = clamp(0.5 - max(d.x, d.y), 0.0, 1.0);
+    }
+
+    int method = int(vParams.y + 0.5);
+    float amount = vParams.z;
+    if (method != 0 && amount < 1.0) {
+        if (amount <= 0.0) discard;
+        if (method == 1) {
+            alpha *= coverage(vFill.x + 0.5 - amount, fillPixel.x);
+        } else if (method == 2) {
+            alpha *= coverage(vFill.y + 0.5 - amount, fillPixel.y);
+        } else {  // radial, clockwise from the top
+            float turn = atan(vFill.x, vFill.y) / kTwoPi;
+            if (turn < 0.0) turn += 1.0;
+            float r = length(vFill);
+            float px = 0.5 * (fillPixel.x + fillPixel.y);
+            alpha *= coverage((turn - amount) * kTwoPi * r, px);
+            alpha *= coverage(-turn * kTwoPi * r, px);
+        }
+    }
+    alpha *= vColor.a;
+    if (alpha < 0.004) discard;
+    fragColor = vec4(vColor.rgb, alpha);
+}
+)";
+
+enum FlatKind : int { kFlatRect = 0, kFlatEllipse = 1, kFlatTriangle = 2, kFlatRoundRect = 3, kFlatGlyph = 4 };
+
+struct FlatVertex {
+    glm::vec3 position;
+    glm::vec2 local;
+    glm::vec2 fill;
+    glm::vec2 size;
+    glm::vec4 color;
+    glm::vec4 params;
+};
+
+constexpr size_t kMaxQuadsPerBatch = 16384;  // 16-bit indices
+
+// A 2D frame placed in 3D: where an image's units land (canvas or world).
+struct Placement {
+    glm::vec3 origin;
+    glm::vec3 axisX;
+    glm::vec3 axisY;
+    glm::vec3 at(glm::vec2 p) const { return origin + axisX * p.x + axisY * p.y; }
+};
+
+glm::vec2 rotate(glm::vec2 v, float degrees) {
+    float a = glm::radians(degrees);
+    float c = std::cos(a), s = std::sin(a);
+    return {c * v.x - s * v.y, s * v.x + c * v.y};
+}
+
+int flatKind(SpriteShape::Kind kind) {
+    switch (kind) {
+        case SpriteShape::Kind::Rect: return kFlatRect;
+        case SpriteShape::Kind::Circle: return kFlatEllipse;
+        case SpriteShape::Kind::Triangle: return kFlatTriangle;
+        case SpriteShape::Kind::RoundRect: return kFlatRoundRect;
+    }
+    return kFlatRect;
+}
+
+// Normals of a scaled mesh: the cofactor matrix is the inverse transpose up to
+// a scale, and stays defined when a tween squashes an axis to zero.
+glm::mat3 normalMatrix(const glm::mat4& model) {
+    glm::vec3 a(model[0]), b(model[1]), c(model[2]);
+    glm::mat3 cof(glm::cross(b, c), glm::cross(c, a), glm::cross(a, b));
+    return glm::dot(a, glm::cross(b, c)) < 0.0f ? -cof : cof;
+}
+
+}  // namespace
+
+// ---- The renderer ----------------------------------------------------------------
+
+struct GlRenderer::Impl {
+    GlApi gl;
+    GlRendererOptions options;
+    bool ready = false;
+
+    struct {
+        GLuint program = 0;
+        GLint viewProj = -1, model = -1, normalMatrix = -1, color = -1, light = -1, eye = -1;
+    } mesh;
+    struct {
+        GLuint program = 0;
+        GLint viewProj = -1, atlas = -1, onEdge = -1;
+    } flat;
+
+    struct GpuMesh {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei indexCount = 0;
+    };
+    std::array<GpuMesh, 6> meshes{};
+
+    GLuint flatVao = 0, flatVbo = 0, flatIbo = 0;
+    std::vector<FlatVertex> flatVertices;
+    glm::mat4 flatViewProj{1.0f};
+    GLuint fontTexture = 0;
+
+    // Off-screen targets: drawFbo is multisampled when samples > 1, resolveFbo keeps the frame.
+    int samples = 0;
+    int targetWidth = 0, targetHeight = 0;
+    GLuint drawFbo = 0, resolveFbo = 0;
+    GLuint msaaColor = 0, msaaDepth = 0, resolveColor = 0, resolveDepth = 0;
+    bool haveFrame = false;
+
+    // Per frame
+    int drawableWidth = 0, drawableHeight = 0;
+    Letterbox box;
+    std::vector<GlyphQuad> glyphs;
+    std::vector<const ParticleDraw*> particleOrder;
+
+    GLuint compile(GLenum type, const char* source, std::string& error) {
+        GLuint shader = gl.CreateShader(type);
+        gl.ShaderSource(shader, 1, &source, nullptr);
+        gl.CompileShader(shader);
+        GLint ok = 0;
+        gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[2048] = {};
+            gl.GetShaderInfoLog(shader, sizeof log, nullptr, log);
+            error = std::string("shader does not compile: ") + log;
+            gl.DeleteShader(shader);
+            return 0;
+        }
+        return shader;
+    }
+
+    GLuint link(const char* vertex, const char* fragment, std::string& error) {
+        GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
+        if (!vs) return 0;
+        GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
+        if (!fs) {
+            gl.DeleteShader(vs);
+            return 0;
+        }
+        GLuint program = gl.CreateProgram();
+        gl.AttachShader(program, vs);
+        gl.AttachShader(program, fs);
+        gl.LinkProgram(program);
+        gl.DeleteShader(vs);
+        gl.DeleteShader(fs);
+        GLint ok = 0;
+        gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[2048] = {};
+            gl.GetProgramInfoLog(program, sizeof log, nullptr, log);
+            error = std::string("shaders do not link: ") + log;
+            gl.DeleteProgram(program);
+            return 0;
+        }
+        return program;
+    }
+
+    bool init(GlGetProc getProc, std::string& error) {
+        if (!gl.load(getProc, error)) return false;
+        while (gl.GetError() != GL_NO_ERROR) {
+        }
+
+        mesh.program = link(kMeshVertex, kMeshFragment, error);
+        if (!mesh.program) return false;
+        mesh.viewProj = gl.GetUniformLocation(mesh.program, "uViewProj");
+        mesh.model = gl.GetUniformLocation(mesh.program, "uModel");
+        mesh.normalMatrix = gl.GetUniformLocation(mesh.program, "uNormalMatrix");
+        mesh.color = gl.GetUniformLocation(mesh.program, "uColor");
+        mesh.light = gl.GetUniformLocation(mesh.program, "uLightDirection");
+        mesh.eye = gl.GetUniformLocation(mesh.program, "uEye");
+
+        flat.program = link(kFlatVertex, kFlatFragment, error);
+        if (!flat.program) return false;
+        flat.viewProj = gl.GetUniformLocation(flat.program, "uViewProj");
+        flat.atlas = gl.GetUniformLocation(flat.program, "uAtlas");
+        flat.onEdge = gl.GetUniformLocation(flat.program, "uSdfOnEdge");
+
+        for (int p = 0; p < 6; ++p) uploadMesh(meshes[size_t(p)], buildPrimitiveMesh(Primitive(p)));
+        createFlatBuffers();
+        createFontTexture();
+
+        GLint maxSamples = 0;
+        gl.GetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        samples = std::clamp(options.msaaSamples, 0, int(maxSamples));
+        if (samples == 1) samples = 0;
+
+        GLenum glError = gl.GetError();
+        if (glError != GL_NO_ERROR) {
+            error = "OpenGL error " + std::to_string(glError) + " while setting up the renderer";
+            return false;
+        }
+        ready = true;
+        return true;
+    }
+
+    void uploadMesh(GpuMesh& gpu, const MeshData& data) {
+        gl.GenVertexArrays(1, &gpu.vao);
+        gl.GenBuffers(1, &gpu.vbo);
+        gl.GenBuffers(1, &gpu.ibo);
+        gl.BindVertexArray(gpu.vao);
+        gl.BindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
+        gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(MeshVertex)),
+                      data.vertices.data(), GL_STATIC_DRAW);
+        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ibo);
+        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(uint16_t)),
+                      data.indices.data(), GL_STATIC_DRAW);
+        gl.EnableVertexAttribArray(0);
+        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                               reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
+        gl.EnableVertexAttribArray(1);
+        gl.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                               reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+        gl.BindVertexArray(0);
+        gpu.indexCount = GLsizei(data.indices.size());
+    }
+
+    void createFlatBuffers() {
+        gl.GenVertexArrays(1, &flatVao);
+        gl.GenBuffers(1, &flatVbo);
+        gl.GenBuffers(1, &flatIbo);
+        gl.BindVertexArray(flatVao);
+        gl.BindBuffer(GL_ARRAY_BUFFER, flatVbo);
+        std::vector<uint16_t> indices;
+        indices.reserve(kMaxQuadsPerBatch * 6);
+        for (size_t q = 0; q < kMaxQuadsPerBatch; ++q) {
+            auto b = uint16_t(q * 4);
+            indices.insert(indices.end(), {b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2),
+                                           uint16_t(b + 3)});
+        }
+        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, flatIbo);
+        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)),
+                      indices.data(), GL_STATIC_DRAW);
+        struct Attribute {
+            GLint components;
+            size_t offset;
+        };
+        const Attribute attributes[] = {{3, offsetof(FlatVertex, position)}, {2, offsetof(FlatVertex, local)},
+                                        {2, offsetof(FlatVertex, fill)},     {2, offsetof(FlatVertex, size)},
+                                        {4, offsetof(FlatVertex, color)},    {4, offsetof(FlatVertex, params)}};
+        for (GLuint i = 0; i < 6; ++i) {
+            gl.EnableVertexAttribArray(i);
+            gl.VertexAttribPointer(i, attributes[i].components, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
+                                   reinterpret_cast<const void*>(attributes[i].offset));
+        }
+        gl.BindVertexArray(0);
+        flatVertices.reserve(4096);
+    }
+
+    void createFontTexture() {
+        FontAtlasView atlas = fontAtlas();
+        gl.GenTextures(1, &fontTexture);
+        gl.BindTexture(GL_TEXTURE_2D, fontTexture);
+        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width, atlas.height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                      atlas.pixels);
+        gl.GenerateMipmap(GL_TEXTURE_2D);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+
+    void destroyTargets() {
+        GLuint fbos[] = {drawFbo, resolveFbo};
+        gl.DeleteFramebuffers(2, fbos);
+        GLuint rbs[] = {msaaColor, msaaDepth, resolveColor, resolveDepth};
+        gl.DeleteRenderbuffers(4, rbs);
+        drawFbo = resolveFbo = msaaColor = msaaDepth = resolveColor = resolveDepth = 0;
+        targetWidth = targetHeight = 0;
+        haveFrame = false;
+    }
+
+    GLuint renderbuffer(GLenum format, int sampleCount, int w, int h) {
+        GLuint rb = 0;
+        gl.GenRenderbuffers(1, &rb);
+        gl.BindRenderbuffer(GL_RENDERBUFFER, rb);
+        if (sampleCount > 1)
+            gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, sampleCount, format, w, h);
+        else
+            gl.RenderbufferStorage(GL_RENDERBUFFER, format, w, h);
+        return rb;
+    }
+
+    void ensureTargets(int w, int h) {
+        if (w == targetWidth && h == targetHeight && resolveFbo) return;
+        destroyTargets();
+        gl.GenFramebuffers(1, &resolveFbo);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+        resolveColor = renderbuffer(GL_RGBA8, 0, w, h);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor);
+        if (samples > 1) {
+            gl.GenFramebuffers(1, &drawFbo);
+            gl.BindFramebuffer(GL_FRAMEBUFFER, drawFbo);
+            msaaColor = renderbuffer(GL_RGBA8, samples, w, h);
+            msaaDepth = renderbuffer(GL_DEPTH_COMPONENT24, samples, w, h);
+            gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
+            gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
+            if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                // Some drivers refuse this sample count at this size: draw without it.
+                samples = 0;
+                destroyTargets();
+                ensureTargets(w, h);
+                return;
+            }
+        } else {
+            resolveDepth = renderbuffer(GL_DEPTH_COMPONENT24, 0, w, h);
+            gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, resolveDepth);
+            drawFbo = resolveFbo;
+        }
+        targetWidth = w;
+        targetHeight = h;
+    }
+
+    // ---- Meshes ----
+
+    void beginMeshes(const glm::mat4& viewProj, const glm::vec3& light, const glm::vec4& eye) {
+        gl.UseProgram(mesh.program);
+        gl.UniformMatrix4fv(mesh.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glm::vec3 l = glm::length(light) > 1e-6f ? light : glm::vec3(0.0f, -1.0f, 0.0f);
+        gl.Uniform3fv(mesh.light, 1, glm::value_ptr(l));
+        gl.Uniform4fv(mesh.eye, 1, glm::value_ptr(eye));
+        gl.Enable(GL_DEPTH_TEST);
+        gl.DepthFunc(GL_LEQUAL);
+        gl.DepthMask(GL_TRUE);
+    }
+
+    void drawMesh(const MeshDraw& draw, const glm::vec4& tint) {
+        size_t index = size_t(draw.primitive);
+        if (index >= meshes.size()) return;
+        glm::vec4 color = draw.color * tint;
+        if (color.a <= 0.0f) return;
+        glm::mat3 normals = normalMatrix(draw.model);
+        gl.UniformMatrix4fv(mesh.model, 1, GL_FALSE, glm::value_ptr(draw.model));
+        gl.UniformMatrix3fv(mesh.normalMatrix, 1, GL_FALSE, glm::value_ptr(normals));
+        gl.Uniform4fv(mesh.color, 1, glm::value_ptr(color));
+        const GpuMesh& gpu = meshes[index];
+        gl.BindVertexArray(gpu.vao);
+        gl.DrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_SHORT, nullptr);
+    }
+
+    // ---- Flat quads ----
+
+    void beginFlat(const glm::mat4& viewProj) {
+        flushFlat();
+        flatViewProj = viewProj;
+    }
+
+    void flushFlat() {
+        if (flatVertices.empty()) return;
+        gl.UseProgram(flat.program);
+        gl.UniformMatrix4fv(flat.viewProj, 1, GL_FALSE, glm::value_ptr(flatViewProj));
+        gl.Uniform1i(flat.atlas, 0);
+        gl.Uniform1f(flat.onEdge, fontSdfOnEdge());
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_2D, fontTexture);
+        gl.BindVertexArray(flatVao);
+        gl.BindBuffer(GL_ARRAY_BUFFER, flatVbo);
+        gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(flatVertices.size() * sizeof(FlatVertex)),
+                      flatVertices.data(), GL_STREAM_DRAW);
+        gl.DrawElements(GL_TRIANGLES, GLsizei(flatVertices.size() / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
+        flatVertices.clear();
+    }
+
+    void pushQuad(const std::array<FlatVertex, 4>& quad) {
+        if (flatVertices.size() + 4 > kMaxQuadsPerBatch * 4) flushFlat();
+        flatVertices.insert(flatVertices.end(), quad.begin(), quad.end());
+    }
+
+    // One sprite shape of an image. `imageSize` is the image in placement units;
+    // `pad` (placement units) widens the quad so antialiased edges are not cut.
+    void pushShape(const Placement& place, glm::vec2 imageSize, const SpriteShape& shape,
+                   const glm::vec4& tint, FillMethod fill, float fillAmount, float pad) {
+        glm::vec2 shapeSize = glm::abs(shape.size * imageSize);
+        if (shapeSize.x <= 0.0f || shapeSize.y <= 0.0f) return;
+        glm::vec2 grow = 1.0f + 2.0f * pad / shapeSize;
+        glm::vec4 params(float(flatKind(shape.kind)), float(int(fill)), std::clamp(fillAmount, 0.0f, 1.0f), 0.0f);
+        glm::vec4 color = shape.color * tint;
+        std::array<FlatVertex, 4> quad;
+        const glm::vec2 corners[4] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+        for (int i = 0; i < 4; ++i) {
+            glm::vec2 local = corners[i] * grow;
+            glm::vec2 inImage = shape.center + rotate(local * shape.size, shape.rotationDegrees);
+            quad[size_t(i)] = {place.at(inImage * imageSize), local, inImage, shapeSize, color, params};
+        }
+        pushQuad(quad);
+    }
+
+    void pushText(const Placement& place, std::string_view text, float fontSize, TextAlign align,
+                  float boxWidth, const glm::vec4& color) {
+        glyphs.clear();
+        layoutText(text, fontSize, align, boxWidth, glyphs);
+        const glm::vec4 params(float(kFlatGlyph), 0.0f, 1.0f, 0.0f);
+        for (const GlyphQuad& g : glyphs) {
+            glm::vec2 size = g.max - g.min;
+            std::array<FlatVertex, 4> quad = {
+                FlatVertex{place.at(g.min), {g.uvMin.x, g.uvMax.y}, {}, size, color, params},
+                FlatVertex{place.at({g.max.x, g.min.y}), g.uvMax, {}, size, color, params},
+                FlatVertex{place.at(g.max), {g.uvMax.x, g.uvMin.y}, {}, size, color, params},
+                FlatVertex{place.at({g.min.x, g.max.y}), g.uvMin, {}, size, color, params}};
+            pushQuad(quad);
+        }
+    }
+
+    // ---- The frame ----
+
+    void draw(const RenderFrame& frame, int w, int h) {
+        w = std::max(w, 1);
+        h = std::max(h, 1);
+        drawableWidth = w;
+        drawableHeight = h;
+        box = letterbox(w, h);
+        ensureTargets(w, h);
+
+        gl.BindFramebuffer(GL_FRAMEBUFFER, drawFbo);
+        gl.Disable(GL_SCISSOR_TEST);
+        gl.Viewport(0, 0, w, h);
+        gl.DepthMask(GL_TRUE);
+        gl.ClearColor(options.barColor.r, options.barColor.g, options.barColor.b, 1.0f);
+        gl.ClearDepthf(1.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+        setCanvasViewport();
+        const glm::vec4& sky = frame.camera.clearColor;
+        gl.ClearColor(sky.r, sky.g, sky.b, 1.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+        gl.Enable(GL_BLEND);
+        gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+        drawWorld(frame);
+        drawCanvas(frame);
+
+        gl.Disable(GL_SCISSOR_TEST);
+        if (drawFbo != resolveFbo) {
+            gl.BindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo);
+            gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
+            gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, options.outputFramebuffer);
+        gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, options.outputFramebuffer);
+        haveFrame = true;
+    }
+
+    void setCanvasViewport() {
+        int glY = drawableHeight - box.y - box.height;
+        gl.Viewport(box.x, glY, box.width, box.height);
+        gl.Enable(GL_SCISSOR_TEST);
+        gl.Scissor(box.x, glY, box.width, box.height);
+    }
+
+    void drawWorld(const RenderFrame& frame) {
+        const CameraView& cam = frame.camera;
+        glm::mat4 viewProj = cameraViewProjection(cam, float(box.width) / float(box.height));
+
+        beginMeshes(viewProj, frame.lightDirection, glm::vec4(cam.position, 1.0f));
+        for (const MeshDraw& m : frame.meshes) drawMesh(m, glm::vec4(1.0f));
+
+        // Blended items test depth against the meshes but do not hide each other.
+        gl.DepthMask(GL_FALSE);
+        beginFlat(viewProj);
+        for (const WorldText& t : frame.worldTexts) {
+            if (t.text.empty() || t.height <= 0.0f) continue;
+            Placement place{t.position, t.rotation * glm::vec3(1, 0, 0), t.rotation * glm::vec3(0, 1, 0)};
+            pushText(place, t.text, t.height / fontLineHeight(), TextAlign::Center, 0.0f, t.color);
+        }
+
+        glm::vec3 right = cam.rotation * glm::vec3(1, 0, 0);
+        glm::vec3 up = cam.rotation * glm::vec3(0, 1, 0);
+        glm::vec3 forward = cam.rotation * glm::vec3(0, 0, 1);
+        particleOrder.clear();
+        for (const ParticleDraw& p : frame.particles) particleOrder.push_back(&p);
+        std::sort(particleOrder.begin(), particleOrder.end(), [&](const ParticleDraw* a, const ParticleDraw* b) {
+            return glm::dot(a->position - cam.position, forward) > glm::dot(b->position - cam.position, forward);
+        });
+        static const std::vector<SpriteShape> dot = {{SpriteShape::Kind::Circle, {0, 0}, {1, 1}, 0.0f, glm::vec4(1.0f)}};
+        for (const ParticleDraw* p : particleOrder) {
+            if (p->size <= 0.0f) continue;
+            Placement place{p->position, right, up};
+            for (const SpriteShape& s : p->sprite ? *p->sprite : dot)
+                pushShape(place, glm::vec2(p->size), s, p->color, FillMethod::None, 1.0f, 0.0f);
+        }
+        flushFlat();
+        gl.DepthMask(GL_TRUE);
+    }
+
+    void drawCanvas(const RenderFrame& frame) {
+        gl.Disable(GL_DEPTH_TEST);
+        const glm::mat4 projection = canvasProjection();
+        beginFlat(projection);
+        const float pad = 1.5f / box.pixelsPerUnitX();  // a pixel and a half, in canvas units
+        static const std::vector<SpriteShape> plain = {{SpriteShape::Kind::Rect, {0, 0}, {1, 1}, 0.0f, glm::vec4(1.0f)}};
+
+        for (const CanvasItem& item : frame.canvas) {
+            glm::vec2 x = rotate({1.0f, 0.0f}, item.rotationDegrees);
+            glm::vec2 y = rotate({0.0f, 1.0f}, item.rotationDegrees);
+            Placement place{glm::vec3(item.center, 0.0f), glm::vec3(x, 0.0f), glm::vec3(y, 0.0f)};
+            if (item.kind == CanvasItem::Kind::Text) {
+                if (!item.text.empty() && item.color.a > 0.0f)
+                    pushText(place, item.text, item.fontSize, item.align, item.size.x, item.color);
+                continue;
+            }
+            const std::vector<SpriteShape>* shapes = item.sprite;
+            if (!shapes && !item.iconMeshes) shapes = &plain;
+            if (shapes && item.color.a > 0.0f)
+                for (const SpriteShape& s : *shapes)
+                    pushShape(place, item.size, s, item.color, item.fill, item.fillAmount, pad);
+            if (item.iconMeshes && !item.iconMeshes->empty()) {
+                flushFlat();
+                drawIcon(item);
+                gl.Disable(GL_DEPTH_TEST);
+                setCanvasViewport();
+            }
+        }
+        flushFlat();
+    }
+
+    // A piece's icon: its meshes, seen through iconView, inside the image's rectangle.
+    void drawIcon(const CanvasItem& item) {
+        glm::vec2 topLeft = canvasToPixel(box, item.center + glm::vec2(-0.5f, 0.5f) * glm::abs(item.size));
+        glm::vec2 bottomRight = canvasToPixel(box, item.center + glm::vec2(0.5f, -0.5f) * glm::abs(item.size));
+        int x0 = int(std::floor(topLeft.x)), x1 = int(std::ceil(bottomRight.x));
+        int y0 = int(std::floor(topLeft.y)), y1 = int(std::ceil(bottomRight.y));
+        if (x1 <= x0 || y1 <= y0) return;
+        int glY = drawableHeight - y1;
+        gl.Viewport(x0, glY, x1 - x0, y1 - y0);
+        // The scissor keeps the icon inside both its rectangle and the canvas.
+        int sx0 = std::max(x0, box.x), sx1 = std::min(x1, box.x + box.width);
+        int sy0 = std::max(y0, box.y), sy1 = std::min(y1, box.y + box.height);
+        if (sx1 <= sx0 || sy1 <= sy0) return;
+        gl.Scissor(sx0, drawableHeight - sy1, sx1 - sx0, sy1 - sy0);
+        gl.Clear(GL_DEPTH_BUFFER_BIT);
+
+        // The eye, from the view-projection: the point (or, for an orthographic
+        // view, the direction) that projects to clip w = 0.
+        glm::vec4 eye = glm::inverse(item.iconView) * glm::vec4(0.0f, 0.0f, -1.0f, 0.0f);
+        if (std::fabs(eye.w) > 1e-6f)
+            eye = glm::vec4(glm::vec3(eye) / eye.w, 1.0f);
+        else
+            eye = glm::vec4(glm::normalize(glm::vec3(eye)), 0.0f);
+        beginMeshes(item.iconView, frameLight, eye);
+        for (const MeshDraw& m : *item.iconMeshes) drawMesh(m, item.color);
+    }
+
+    glm::vec3 frameLight{-0.4f, -1.0f, 0.5f};
+
+    bool readLastFrame(std::vector<uint8_t>& rgba, int& width, int& height, std::string& error) {
+        if (!ready || !haveFrame) {
+            error = "no frame has been drawn yet";
+            return false;
+        }
+        width = targetWidth;
+        height = targetHeight;
+        rgba.resize(size_t(width) * size_t(height) * 4);
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo);
+        gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, options.outputFramebuffer);
+        GLenum glError = gl.GetError();
+        if (glError != GL_NO_ERROR) {
+            error = "OpenGL error " + std::to_string(glError) + " while reading the frame";
+            return false;
+        }
+        // GL rows run bottom to top.
+        const size_t stride = size_t(width) * 4;
+        for (int row = 0; row < height / 2; ++row)
+            std::swap_ranges(rgba.begin() + ptrdiff_t(size_t(row) * stride),
+                             rgba.begin() + ptrdiff_t(size_t(row + 1) * stride),
+                             rgba.begin() + ptrdiff_t(size_t(height - 1 - row) * stride));
+        return true;
+    }
+
+    void shutdown() {
+        if (!ready) return;
+        destroyTargets();
+        for (GpuMesh& m : meshes) {
+            gl.DeleteVertexArrays(1, &m.vao);
+            gl.DeleteBuffers(1, &m.vbo);
+            gl.DeleteBuffers(1, &m.ibo);
+            m = {};
+        }
+        gl.DeleteVertexArrays(1, &flatVao);
+        gl.DeleteBuffers(1, &flatVbo);
+        gl.DeleteBuffers(1, &flatIbo);
+        gl.DeleteTextures(1, &fontTexture);
+        gl.DeleteProgram(mesh.program);
+        gl.DeleteProgram(flat.program);
+        ready = false;
+    }
+};
+
+GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
+GlRenderer::~GlRenderer() { shutdown(); }
+
+bool GlRenderer::init(GlGetProc getProc, std::string& error, const GlRendererOptions& options) {
+    shutdown();
+    impl_ = std::make_unique<Impl>();
+    impl_->options = options;
+    if (!impl_->init(getProc, error)) {
+        impl_->ready = false;
+        return false;
+    }
+    return true;
+}
+
+bool GlRenderer::ready() const { return impl_->ready; }
+
+void GlRenderer::draw(const RenderFrame& frame, int drawableWidth, int drawableHeight) {
+    if (!impl_->ready) return;
+    impl_->frameLight = frame.lightDirection;
+    impl_->draw(frame, drawableWidth, drawableHeight);
+}
+
+bool GlRenderer::readLastFrame(std::vector<uint8_t>& rgba, int& width, int& height,
+                               std::string& error) const {
+    return impl_->readLastFrame(rgba, width, height, error);
+}
+
+std::string GlRenderer::driverDescription() const {
+    if (!impl_->ready) return {};
+    auto text = [&](GLenum name) {
+        const GLubyte* s = impl_->gl.GetString(name);
+        return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
+    };
+    return text(GL_VERSION) + " (" + text(GL_RENDERER) + ")";
+}
+
+void GlRenderer::shutdown() {
+    if (impl_) impl_->shutdown();
+}
+
+}  // namespace era

@@ -1,0 +1,72 @@
+// gl_renderer.h - draws a RenderFrame with OpenGL ES 3.0 (WebGL 2 in the browser).
+//
+//   GlRenderer renderer;
+//   std::string error;
+//   if (!renderer.init(getProc, error)) ...;      // a current ES 3.0 context is needed
+//   renderer.draw(frame, drawableWidth, drawableHeight);   // then swap buffers
+//   renderer.readLastFrame(rgba, w, h, error);   // e.g. for a screenshot
+//
+// A frame is drawn in this order, everything inside the letterbox (frame_math.h)
+// with dark bars outside it:
+//   1. meshes, lit by one directional light, a sky/ground ambient and a faint rim
+//   2. world texts, then particles (camera-facing, far ones first), blended over
+//      the meshes without writing depth
+//   3. the canvas, back to front: images (a rectangle, or the sprite's vector
+//      shapes, cut by the fill method), icon meshes inside their image's
+//      rectangle, and text
+// World text lies in its rotation's x-y plane, centred on its position, reading
+// along local +x; it reads correctly from a camera facing the same way.
+//
+// The frame is rendered off screen (multisampled where the driver allows) and
+// then copied to the output framebuffer, so the last frame stays readable after
+// the window has swapped buffers. The renderer owns GL objects: destroy it (or
+// call shutdown) while its context is still current.
+#pragma once
+
+#include "engine/render/gl/gl_api.h"
+#include "engine/render/render_frame.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace era {
+
+struct GlRendererOptions {
+    int msaaSamples = 4;                           // 0 or 1: none; clamped to what GL offers
+    glm::vec4 barColor{0.06f, 0.06f, 0.08f, 1.0f};  // outside the canvas
+    unsigned outputFramebuffer = 0;                // where draw() presents
+};
+
+class GlRenderer {
+public:
+    GlRenderer();
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // Loads GL through getProc (null in the browser build: the WebGL symbols),
+    // compiles the shaders and builds the meshes and the font texture.
+    bool init(GlGetProc getProc, std::string& error, const GlRendererOptions& options = {});
+    bool ready() const;
+
+    // Draws the frame into a drawable of this size (pixels) and copies it to the
+    // output framebuffer. Pointers inside the frame are read during the call only.
+    void draw(const RenderFrame& frame, int drawableWidth, int drawableHeight);
+
+    // The last drawn frame as RGBA, top row first.
+    bool readLastFrame(std::vector<uint8_t>& rgba, int& width, int& height,
+                       std::string& error) const;
+
+    // "OpenGL ES 3.2 Mesa ..." once initialised, for a log line.
+    std::string driverDescription() const;
+
+    void shutdown();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace era

@@ -1,0 +1,183 @@
+// bake_font.cpp - bakes a TrueType font into a C++ include the renderer compiles in.
+//
+//   bake_font FONT.ttf OUT.inc
+//
+// Each glyph is stored as a signed distance field (stb_truetype's SDF), so one
+// small atlas stays crisp from a 20-pixel button label to a gate's text filling
+// the screen. The output defines, for a file that has declared `BakedGlyph` and
+// `BakedKern` (engine/render/gl/font.cpp):
+//   kAtlasWidth, kAtlasHeight, kAtlas[]     8-bit distance atlas, row 0 at the top
+//   kEmPixels                               em size the glyphs were baked at
+//   kAscent, kDescent, kLineGap             font metrics in atlas pixels (descent < 0)
+//   kSdfOnEdge, kSdfPixelRange              value on the outline, and atlas pixels of
+//                                           distance from 0 to 255
+//   kGlyphs[], kKerns[]                     per-glyph boxes and advances; kerning pairs
+// It runs on the build machine only (a host tool, also for the browser build).
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb/stb_truetype.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kEmPixels = 48.0f;
+constexpr int kPadding = 6;
+constexpr unsigned char kOnEdge = 128;
+constexpr int kAtlasWidth = 512;
+
+// Printable ASCII and a few symbols the interface may show. Missing ones are skipped.
+std::vector<int> wantedCodepoints() {
+    std::vector<int> cps;
+    for (int c = 32; c <= 126; ++c) cps.push_back(c);
+    for (int c : {0x00B0, 0x00D7, 0x00E9, 0x2026, 0x2190, 0x2192, 0x2605, 0x2665, 0x2713, 0x2717})
+        cps.push_back(c);
+    return cps;
+}
+
+struct Glyph {
+    int codepoint = 0;
+    int glyphIndex = 0;
+    int x = 0, y = 0, w = 0, h = 0;
+    int xoff = 0, yoff = 0;
+    float advance = 0.0f;
+    std::vector<unsigned char> pixels;
+};
+
+bool readFile(const char* path, std::vector<unsigned char>& out) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    unsigned char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+    std::fclose(f);
+    return !out.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bake_font FONT.ttf OUT.inc\n");
+        return 2;
+    }
+    std::vector<unsigned char> ttf;
+    if (!readFile(argv[1], ttf)) {
+        std::fprintf(stderr, "bake_font: %s: cannot read the font file\n", argv[1]);
+        return 1;
+    }
+    stbtt_fontinfo font;
+    if (!stbtt_InitFont(&font, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
+        std::fprintf(stderr, "bake_font: %s: not a TrueType font stb_truetype can read\n", argv[1]);
+        return 1;
+    }
+    const float scale = stbtt_ScaleForMappingEmToPixels(&font, kEmPixels);
+    const float pixelRange = float(kOnEdge) / float(kPadding);
+
+    std::vector<Glyph> glyphs;
+    for (int cp : wantedCodepoints()) {
+        int index = stbtt_FindGlyphIndex(&font, cp);
+        if (index == 0 && cp != ' ') continue;
+        Glyph g;
+        g.codepoint = cp;
+        g.glyphIndex = index;
+        int advance = 0, lsb = 0;
+        stbtt_GetGlyphHMetrics(&font, index, &advance, &lsb);
+        g.advance = advance * scale;
+        unsigned char* sdf = stbtt_GetGlyphSDF(&font, scale, index, kPadding, kOnEdge, pixelRange,
+                                               &g.w, &g.h, &g.xoff, &g.yoff);
+        if (sdf) {
+            g.pixels.assign(sdf, sdf + g.w * g.h);
+            stbtt_FreeSDF(sdf, nullptr);
+        } else {
+            g.w = g.h = 0;  // blank glyph such as the space
+        }
+        glyphs.push_back(std::move(g));
+    }
+
+    // Shelf packing, tallest first, one pixel of clear gutter between glyphs.
+    std::vector<Glyph*> order;
+    for (auto& g : glyphs) order.push_back(&g);
+    std::sort(order.begin(), order.end(), [](const Glyph* a, const Glyph* b) { return a->h > b->h; });
+    int penX = 1, penY = 1, shelf = 0;
+    for (Glyph* g : order) {
+        if (g->w == 0) continue;
+        if (penX + g->w + 1 > kAtlasWidth) {
+            penX = 1;
+            penY += shelf + 1;
+            shelf = 0;
+        }
+        g->x = penX;
+        g->y = penY;
+        penX += g->w + 1;
+        shelf = std::max(shelf, g->h);
+    }
+    int height = 1;
+    while (height < penY + shelf + 1) height *= 2;
+    std::vector<unsigned char> atlas(size_t(kAtlasWidth) * height, 0);
+    for (const auto& g : glyphs)
+        for (int row = 0; row < g.h; ++row)
+            std::copy_n(&g.pixels[size_t(row) * g.w], g.w, &atlas[size_t(g.y + row) * kAtlasWidth + g.x]);
+
+    int ascent = 0, descent = 0, lineGap = 0;
+    stbtt_GetFontVMetrics(&font, &ascent, &descent, &lineGap);
+
+    std::string out;
+    char line[1024];
+    const char* base = argv[1];
+    for (const char* p = argv[1]; *p; ++p)
+        if (*p == '/' || *p == '\\') base = p + 1;
+    out += "// Generated by tools/bake_font.cpp from ";
+    out += base;
+    out += "; do not edit.\n";
+    std::snprintf(line, sizeof line,
+                  "[[maybe_unused]] constexpr int kAtlasWidth = %d;\n[[maybe_unused]] constexpr int kAtlasHeight = %d;\n"
+                  "[[maybe_unused]] constexpr float kEmPixels = %.1ff;\n[[maybe_unused]] constexpr float kAscent = %.4ff;\n"
+                  "[[maybe_unused]] constexpr float kDescent = %.4ff;\n[[maybe_unused]] constexpr float kLineGap = %.4ff;\n"
+                  "[[maybe_unused]] constexpr float kSdfOnEdge = %.6ff;\n[[maybe_unused]] constexpr float kSdfPixelRange = %.6ff;\n",
+                  kAtlasWidth, height, kEmPixels, ascent * scale, descent * scale, lineGap * scale,
+                  kOnEdge / 255.0f, 255.0f / pixelRange);
+    out += line;
+    out += "constexpr BakedGlyph kGlyphs[] = {\n";
+    for (const auto& g : glyphs) {
+        std::snprintf(line, sizeof line, "    {%d, %d, %d, %d, %d, %d, %d, %.4ff},\n", g.codepoint,
+                      g.x, g.y, g.w, g.h, g.xoff, g.yoff, g.advance);
+        out += line;
+    }
+    out += "};\nconstexpr BakedKern kKerns[] = {\n";
+    size_t kerns = 0;
+    for (const auto& a : glyphs)
+        for (const auto& b : glyphs) {
+            int k = stbtt_GetGlyphKernAdvance(&font, a.glyphIndex, b.glyphIndex);
+            if (k == 0 || a.codepoint > 126 || b.codepoint > 126) continue;
+            std::snprintf(line, sizeof line, "    {%d, %d, %.4ff},\n", a.codepoint, b.codepoint,
+                          k * scale);
+            out += line;
+            ++kerns;
+        }
+    if (kerns == 0) out += "    {0, 0, 0.0f},\n";  // keeps the array non-empty
+    out += "};\nconstexpr unsigned char kAtlas[] = {\n";
+    for (size_t i = 0; i < atlas.size(); ++i) {
+        std::snprintf(line, sizeof line, "%u,", unsigned(atlas[i]));
+        out += line;
+        if (i % 32 == 31) out += '\n';
+    }
+    out += "};\n";
+
+    // Written to a temporary name first, so an interrupted build never leaves half a file.
+    std::string tmp = std::string(argv[2]) + ".tmp";
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f || std::fwrite(out.data(), 1, out.size(), f) != out.size() || std::fclose(f) != 0) {
+        std::fprintf(stderr, "bake_font: %s: cannot write\n", tmp.c_str());
+        return 1;
+    }
+    if (std::rename(tmp.c_str(), argv[2]) != 0) {
+        std::fprintf(stderr, "bake_font: %s: cannot write\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
