@@ -1,18 +1,26 @@
 // animator.h - animators: bool parameters, triggers, states with keyed clips, clip events.
 //
 // An animator drives the local poses of objects below its own object. Its states
-// are authored in the scene file: a state plays its clip while all of its
-// conditions hold (the first such state in list order wins); a trigger state
-// plays its clip once when its trigger is set, then the animator goes back to
-// the state the parameters choose. Changing state cross-fades over `blend`
-// seconds. A clip event calls the named method on the components of the
-// animator's own object (inside the fault guard) when playback passes its time.
-// Switching an animator off (enabled = false) freezes the pose where it is.
+// are authored in the scene file and chosen every update:
+//   - a state with conditions plays while all of them hold; the first such state
+//     in list order wins;
+//   - a state without conditions is the fallback when no conditioned state holds;
+//   - a trigger state plays its clip once when its trigger is set (and its
+//     conditions, if any, hold); the trigger is consumed as the state starts.
+//     When the clip ends the animator goes back to the state the bools choose.
+// Changing state cross-fades over the new state's `blend` seconds, from the pose
+// the objects had to the new clip (the very first state starts without a fade).
+// A clip event calls the named method (methods() in component.h) on the first
+// component of the animator's own object that has it, inside the fault guard,
+// each time playback passes its time, including across a loop.
+// Switching an animator off (enabled = false) freezes the pose where it is and
+// fires no events. The AnimationSystem advances animators after the frame steps.
 #pragma once
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
 #include "engine/core/list.h"
+#include "engine/serialize/fields.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -118,17 +126,46 @@ public:
     void onEnterScene() override;
     void onLeaveScene() override;
 
-    // Advances playback by dt seconds; the animation system calls it after the frame steps.
+    // Advances playback by dt seconds (whether or not enabled: the animation
+    // system checks that); the animation system calls it after the frame steps.
     void advance(float dt);
 
 private:
+    // Runtime caches that a copy must rebuild for its own hierarchy.
+    template <class T>
+    struct Fresh {
+        T value;
+        Fresh() = default;
+        Fresh(const Fresh&) {}
+        Fresh& operator=(const Fresh&) { return *this; }
+    };
+    struct TrackPose {
+        glm::vec3 vec{0.0f};
+        glm::quat rot{1.0f, 0.0f, 0.0f, 0.0f};
+    };
+
+    int chooseState() const;
+    bool conditionsHold(const AnimState& state) const;
+    void enter(int state, bool fade);
+    GameObject* trackTarget(int clip, int track);
+    void applyPose(float clipTime);
+    void fireEvents(const AnimClip& clip, float from, float to, bool includeFrom, bool loop);
+    void callEvent(const std::string& method);
+    void warnOnce(const std::string& message);
+
     std::map<std::string, bool> bools_;
     std::vector<std::string> triggers_;
     std::string current_;
     std::string oneShot_;  // trigger state playing, if any
+    int stateIndex_ = -1;
+    int clipIndex_ = -1;
+    bool fresh_ = false;   // nothing played yet in this state: an event at 0 is due
     float stateTime_ = 0.0f;
     float blendLeft_ = 0.0f;
     float blendTotal_ = 0.0f;
+    std::vector<TrackPose> startPose_;  // per track of the current clip, at the state change
+    Fresh<std::vector<std::vector<Ref<GameObject>>>> targets_;  // [clip][track]
+    std::vector<std::string> warned_;
 };
 
 class AnimationSystem : public System {

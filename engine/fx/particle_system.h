@@ -5,15 +5,23 @@
 // upward at `speed` with some spread, pulled by `gravity`, fading out.
 //
 // Playing an effect whose object is inactive activates that object first: an
-// effect the game plays is an effect the player sees.
+// effect the game plays is an effect the player sees. Playing again while it
+// plays restarts the emitting time and adds a new burst to what is flying.
+// Particles live in world space, so moving the object does not drag them.
+// The EffectsSystem simulates effects on active objects after the frame steps
+// (scaled time) and draws them. Randomness comes from era::random(), so a
+// seeded run throws the same particles; storage is reserved up front, so a
+// playing effect allocates nothing per frame.
 #pragma once
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
+#include "engine/serialize/fields.h"
 
 #include <glm/glm.hpp>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace era {
@@ -37,7 +45,9 @@ public:
 
     void Play();
     void Stop();  // stops emitting and clears the particles
-    bool isPlaying() const { return playing_; }
+    // Emitting, or particles still in flight.
+    bool isPlaying() const { return playing_ || !particles_.empty(); }
+    bool isEmitting() const { return playing_; }
     int particleCount() const { return static_cast<int>(particles_.size()); }
 
     template <class V>
@@ -81,6 +91,10 @@ public:
     void lateStep() override;
     void extract(RenderFrame& out) override;
     std::vector<ParticleSystem*> effects;
+
+private:
+    // Sprite shapes by name, kept so the frame's pointers stay valid until the next extract.
+    std::unordered_map<std::string, std::vector<SpriteShape>> sprites_;
 };
 
 }  // namespace era

@@ -4,17 +4,27 @@
 // object's world transform, so a character is a hierarchy of scaled shapes.
 // A SkinnedMeshRenderer is the same with a drawing flag the game switches
 // (enabled); it marks the parts of a character model that move with its bones.
+// Renderers and cameras register with the RenderSystem when they join a scene;
+// only enabled renderers on active scene objects are drawn (templates never).
+// Scene files name the shape: "mesh": "Capsule".
 #pragma once
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
 #include "engine/render/render_frame.h"
+#include "engine/serialize/fields.h"
 
 #include <glm/glm.hpp>
 
 #include <vector>
 
 namespace era {
+
+template <>
+struct EnumNames<Primitive> {
+    static constexpr const char* const names[] = {"Box", "Sphere", "Capsule", "Cylinder", "Cone", "Plane"};
+    static constexpr int count = 6;
+};
 
 class MeshRenderer : public Component {
 public:
@@ -49,8 +59,10 @@ public:
     glm::vec4 clearColor{0.55f, 0.75f, 0.95f, 1.0f};
     glm::vec3 lightDirection{-0.4f, -1.0f, 0.5f};
 
-    // The scene's main camera: the first enabled camera on an active object
-    // tagged "MainCamera", else the first enabled active camera; nullptr if none.
+    // The running scene's main camera: the first enabled camera on an active
+    // object tagged "MainCamera", else the first enabled active camera; nullptr
+    // if none. Cameras count in the order they joined the scene (without a
+    // RenderSystem, in hierarchy order).
     static Camera* main();
 
     template <class V>
@@ -65,12 +77,18 @@ public:
     void onLeaveScene() override;
 };
 
-// Fills the 3D part of the render frame: camera, meshes, world texts.
+// Fills the 3D part of the render frame: camera (Camera::main(); the frame's
+// defaults when there is none), meshes, and world texts (the UI system's
+// TextMesh labels, when the engine has a UI system).
 class RenderSystem : public System {
 public:
     void extract(RenderFrame& out) override;
-    // Meshes of a hierarchy in its root's local space (for 3D icons).
+    // Meshes of a hierarchy, even a template's, in its root's local space (the
+    // root's own transform left out), for 3D icons. Inactive objects below the
+    // root and disabled renderers are left out, as they would be in the scene.
     static void collectMeshes(const GameObject& root, std::vector<MeshDraw>& out);
+    // What a renderer draws: world matrix x offset x shape scale.
+    static glm::mat4 shapeMatrix(const MeshRenderer& renderer, const glm::mat4& objectToWorld);
 
     std::vector<MeshRenderer*> renderers;
     std::vector<Camera*> cameras;

@@ -1,0 +1,70 @@
+// mesh_renderer.cpp - renderers and cameras joining the render system, and the main camera.
+#include "engine/render/mesh_renderer.h"
+
+#include "engine/core/game_object.h"
+
+#include <algorithm>
+
+namespace era {
+
+namespace {
+
+Engine* engineOf(const Component& c) {
+    if (c.owner() && c.owner()->world) return c.owner()->world;
+    return Engine::current();
+}
+
+RenderSystem* renderSystemOf(const Component& c) {
+    Engine* e = engineOf(c);
+    return e ? e->findSystem<RenderSystem>() : nullptr;
+}
+
+template <class T>
+void forget(std::vector<T*>& list, T* item) {
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+bool live(const Camera& c) {
+    const GameObject* o = c.owner();
+    return c.enabled && o && !o->isTemplate && !o->pendingDestroy && o->activeInHierarchy();
+}
+
+Camera* pickMain(const std::vector<Camera*>& cameras) {
+    Camera* any = nullptr;
+    for (Camera* c : cameras) {
+        if (!live(*c)) continue;
+        if (c->gameObject().CompareTag("MainCamera")) return c;
+        if (!any) any = c;
+    }
+    return any;
+}
+
+}  // namespace
+
+void MeshRenderer::onEnterScene() {
+    if (RenderSystem* s = renderSystemOf(*this)) s->renderers.push_back(this);
+}
+
+void MeshRenderer::onLeaveScene() {
+    if (RenderSystem* s = renderSystemOf(*this)) forget(s->renderers, static_cast<MeshRenderer*>(this));
+}
+
+void Camera::onEnterScene() {
+    if (RenderSystem* s = renderSystemOf(*this)) s->cameras.push_back(this);
+}
+
+void Camera::onLeaveScene() {
+    if (RenderSystem* s = renderSystemOf(*this)) forget(s->cameras, static_cast<Camera*>(this));
+}
+
+Camera* Camera::main() {
+    Engine* e = Engine::current();
+    if (!e) return nullptr;
+    if (RenderSystem* s = e->findSystem<RenderSystem>()) return pickMain(s->cameras);
+    // No render system (a headless test): look through the scene itself.
+    std::vector<Camera*> found;
+    for (GameObject* root : e->roots()) root->GetComponentsInChildren(found);
+    return pickMain(found);
+}
+
+}  // namespace era

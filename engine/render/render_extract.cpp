@@ -1,0 +1,73 @@
+// render_extract.cpp - the 3D part of the render frame, read from the scene.
+#include "engine/core/game_object.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/ui/ui.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace era {
+
+glm::mat4 RenderSystem::shapeMatrix(const MeshRenderer& r, const glm::mat4& objectToWorld) {
+    return glm::scale(glm::translate(objectToWorld, r.offset), r.scale);
+}
+
+void RenderSystem::extract(RenderFrame& out) {
+    if (Camera* cam = Camera::main()) {
+        const Transform& t = cam->transform();
+        out.camera.position = t.position();
+        out.camera.rotation = t.rotation();
+        out.camera.fovYDegrees = cam->fieldOfView;
+        out.camera.nearPlane = cam->nearClip;
+        out.camera.farPlane = cam->farClip;
+        out.camera.clearColor = cam->clearColor;
+        out.lightDirection = cam->lightDirection;
+    }
+
+    for (const MeshRenderer* r : renderers) {
+        const GameObject* o = r->owner();
+        if (!r->enabled || !o || o->isTemplate || o->pendingDestroy || !o->activeInHierarchy()) continue;
+        MeshDraw d;
+        d.primitive = r->mesh;
+        d.model = shapeMatrix(*r, o->transform.localToWorldMatrix());
+        d.color = r->color;
+        out.meshes.push_back(d);
+    }
+
+    Engine* e = Engine::current();
+    UISystem* ui = e ? e->findSystem<UISystem>() : nullptr;
+    if (!ui) return;
+    for (const TextMesh* label : ui->worldTexts) {
+        const GameObject* o = label->owner();
+        if (!label->enabled || !o || o->isTemplate || o->pendingDestroy || !o->activeInHierarchy()) continue;
+        if (label->text().empty()) continue;
+        WorldText w;
+        w.position = o->transform.position();
+        w.rotation = o->transform.rotation();
+        w.text = label->text();
+        w.height = label->height;
+        w.color = label->color;
+        out.worldTexts.push_back(std::move(w));
+    }
+}
+
+void RenderSystem::collectMeshes(const GameObject& root, std::vector<MeshDraw>& out) {
+    // Matrices built downward from the root, so its own pose never enters.
+    auto walk = [&](auto& self, const GameObject& o, const glm::mat4& toRoot) -> void {
+        for (const auto& c : o.components()) {
+            const auto* r = dynamic_cast<const MeshRenderer*>(c.get());
+            if (!r || !r->enabled) continue;
+            MeshDraw d;
+            d.primitive = r->mesh;
+            d.model = shapeMatrix(*r, toRoot);
+            d.color = r->color;
+            out.push_back(d);
+        }
+        for (const Transform* child : o.transform.children()) {
+            const GameObject& g = child->gameObject();
+            if (g.activeSelf()) self(self, g, toRoot * child->localMatrix());
+        }
+    };
+    walk(walk, root, glm::mat4(1.0f));
+}
+
+}  // namespace era
