@@ -1,0 +1,19 @@
+// main.cpp - era-runway: the command line in, the game out.
+#include "app/game_app.h"
+#include "app/options.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    app::Options options;
+    std::string error;
+    if (!app::parseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "era-runway: %s\n%s", error.c_str(), app::usageText());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(app::usageText(), stdout);
+        return 0;
+    }
+    return app::runGame(options).exitCode;
+}

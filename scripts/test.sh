@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything under the address and
+# undefined-behaviour sanitizers, and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+jobs=$(nproc 2>/dev/null || echo 2)
+
+# Mesa and the test programs write caches under HOME; keep them out of the user's.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export HOME="$scratch" XDG_CACHE_HOME="$scratch/cache" XDG_CONFIG_HOME="$scratch/config" \
+       XDG_DATA_HOME="$scratch/data" TMPDIR="$scratch"
+
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+
+# Window tests need a display: give them a virtual one.
+if command -v xvfb-run >/dev/null; then
+  xvfb-run -a -s '-screen 0 540x960x24' ctest --preset asan -j "$jobs"
+else
+  echo "xvfb-run not found: window tests will skip"
+  ctest --preset asan -j "$jobs"
+fi
