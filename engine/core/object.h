@@ -75,6 +75,15 @@ public:
         }
     }
     Ref(T& object) : Ref(&object) {}
+    Ref(const Ref&) = default;
+    // Assigning keeps this field's own label, so `timerBar = nullptr` still
+    // reports "missing reference timerBar" later; an unlabelled Ref takes the source's.
+    Ref& operator=(const Ref& other) {
+        slot_ = other.slot_;
+        generation_ = other.generation_;
+        if (!label_) label_ = other.label_;
+        return *this;
+    }
     template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
     Ref(const Ref<U>& other) : Ref(other.get()) {  // NOLINT
         label_ = other.label();
