@@ -74,7 +74,7 @@ void buildFrame(const Scene& s, RenderFrame& f, float t) {
     f.meshes.push_back({Primitive::Box, place({3.0f, 0.5f, 11}, {1, 1, 1}, 30.0f + t * 20.0f), rgb(0x8338ec)});
 
     f.worldTexts.push_back({{0, 3.25f, 7}, glm::quat(1, 0, 0, 0), "1920s", 0.7f, rgb(0xffffff)});
-    f.worldTexts.push_back({{0, 0.02f, 4}, glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0)), "GO!", 0.8f,
+    f.worldTexts.push_back({{0, 0.02f, 0.0f}, glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0)), "GO!", 0.8f,
                             rgb(0x7b2cbf)});
 
     for (int i = 0; i < 8; ++i) {
@@ -129,10 +129,10 @@ void buildFrame(const Scene& s, RenderFrame& f, float t) {
     icon.size = {320, 320};
     icon.iconMeshes = &s.dressIcon;
     CameraView iconCamera;
-    iconCamera.position = {1.3f, 1.4f, -3.8f};
-    iconCamera.rotation = glm::quatLookAtLH(glm::normalize(glm::vec3(0, 0.1f, 0) - iconCamera.position),
+    iconCamera.position = {1.4f, 1.5f, -4.6f};
+    iconCamera.rotation = glm::quatLookAtLH(glm::normalize(glm::vec3(0, 0.0f, 0) - iconCamera.position),
                                             glm::vec3(0, 1, 0));
-    iconCamera.fovYDegrees = 42.0f;
+    iconCamera.fovYDegrees = 36.0f;
     icon.iconView = cameraViewProjection(iconCamera, 1.0f);
     f.canvas.push_back(icon);
     image({250, -700}, {360, 360}, rgb(0x3a86ff), &s.button);

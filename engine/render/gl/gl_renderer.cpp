@@ -48,9 +48,9 @@ void main() {
     if (dot(n, toEye) < 0.0) n = -n;  // open shapes (the plane) seen from behind
     vec3 toLight = -normalize(uLightDirection);
     float diffuse = max(dot(n, toLight), 0.0);
-    vec3 ambient = mix(vec3(0.32, 0.30, 0.34), vec3(0.52, 0.56, 0.64), 0.5 + 0.5 * n.y);
+    vec3 ambient = mix(vec3(0.26, 0.25, 0.29), vec3(0.42, 0.45, 0.52), 0.5 + 0.5 * n.y);
     float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.22;
-    vec3 lit = uColor.rgb * (ambient + 0.72 * diffuse) + vec3(rim);
+    vec3 lit = uColor.rgb * (ambient + 0.62 * diffuse) + vec3(rim);
     fragColor = vec4(lit, uColor.a);
 }
 )";
@@ -242,6 +242,12 @@ struct GlRenderer::Impl {
     Letterbox box;
     std::vector<GlyphQuad> glyphs;
     std::vector<const ParticleDraw*> particleOrder;
+    struct SortedMesh {
+        float key;
+        bool translucent;
+        const MeshDraw* draw;
+    };
+    std::vector<SortedMesh> meshOrder;
 
     GLuint compile(GLenum type, const char* source, std::string& error) {
         GLuint shader = gl.CreateShader(type);
@@ -468,6 +474,24 @@ struct GlRenderer::Impl {
         gl.DrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_SHORT, nullptr);
     }
 
+    // Opaque meshes near to far, so hidden fragments fail the depth test early;
+    // translucent ones after them, far to near, without writing depth.
+    void drawSorted(const std::vector<MeshDraw>& draws, const glm::vec3& eye, const glm::vec4& tint) {
+        meshOrder.clear();
+        for (const MeshDraw& m : draws) {
+            float distance = glm::length(glm::vec3(m.model[3]) - eye);
+            bool translucent = m.color.a * tint.a < 1.0f;
+            meshOrder.push_back({translucent ? 1e30f - distance : distance, translucent, &m});
+        }
+        std::sort(meshOrder.begin(), meshOrder.end(),
+                  [](const SortedMesh& a, const SortedMesh& b) { return a.key < b.key; });
+        for (const SortedMesh& m : meshOrder) {
+            if (m.translucent) gl.DepthMask(GL_FALSE);
+            drawMesh(*m.draw, tint);
+        }
+        gl.DepthMask(GL_TRUE);
+    }
+
     // ---- Flat quads ----
 
     void beginFlat(const glm::mat4& viewProj) {
@@ -585,7 +609,7 @@ struct GlRenderer::Impl {
         glm::mat4 viewProj = cameraViewProjection(cam, float(box.width) / float(box.height));
 
         beginMeshes(viewProj, frame.lightDirection, glm::vec4(cam.position, 1.0f));
-        for (const MeshDraw& m : frame.meshes) drawMesh(m, glm::vec4(1.0f));
+        drawSorted(frame.meshes, cam.position, glm::vec4(1.0f));
 
         // Blended items test depth against the meshes but do not hide each other.
         gl.DepthMask(GL_FALSE);
@@ -670,6 +694,7 @@ struct GlRenderer::Impl {
         else
             eye = glm::vec4(glm::normalize(glm::vec3(eye)), 0.0f);
         beginMeshes(item.iconView, frameLight, eye);
+        // Icons are a handful of meshes: drawn in their own order, which the piece's author chose.
         for (const MeshDraw& m : *item.iconMeshes) drawMesh(m, item.color);
     }
 

@@ -8,7 +8,8 @@
 //
 // A frame is drawn in this order, everything inside the letterbox (frame_math.h)
 // with dark bars outside it:
-//   1. meshes, lit by one directional light, a sky/ground ambient and a faint rim
+//   1. meshes, lit by one directional light, a sky/ground ambient and a faint rim;
+//      opaque ones near to far, translucent ones (alpha < 1) after, far to near
 //   2. world texts, then particles (camera-facing, far ones first), blended over
 //      the meshes without writing depth
 //   3. the canvas, back to front: images (a rectangle, or the sprite's vector
@@ -19,8 +20,10 @@
 //
 // The frame is rendered off screen (multisampled where the driver allows) and
 // then copied to the output framebuffer, so the last frame stays readable after
-// the window has swapped buffers. The renderer owns GL objects: destroy it (or
-// call shutdown) while its context is still current.
+// the window has swapped buffers. The output framebuffer must be single-sampled
+// (in the browser: a WebGL context made with antialias off), since the renderer
+// does its own multisampling. The renderer owns GL objects: destroy it (or call
+// shutdown) while its context is still current.
 #pragma once
 
 #include "engine/render/gl/gl_api.h"
