@@ -19,12 +19,12 @@ void Component::StartCoroutine(const std::string& name) {
         throw std::invalid_argument(std::string(typeName()) + " has no routine \"" + name + "\"");
     }
     Engine& e = engine();
-    e.scheduler.start(*this, it->second(*this), name, e.time.time, e.time.frameCount);
+    e.scheduler.start(*this, it->second(*this), name, e.time.time, e.stepFrame());
 }
 
 void Component::StartCoroutine(Routine routine, std::string_view name) {
     Engine& e = engine();
-    e.scheduler.start(*this, std::move(routine), std::string(name), e.time.time, e.time.frameCount);
+    e.scheduler.start(*this, std::move(routine), std::string(name), e.time.time, e.stepFrame());
 }
 
 void Component::StopCoroutine(const std::string& name) { engine().scheduler.stop(*this, name); }

@@ -455,6 +455,14 @@ void Engine::processDestroys() {
 // ---- The frame ----------------------------------------------------------------
 
 void Engine::frame(double realDelta, const std::vector<PointerEvent>& pointer) {
+    struct FrameScope {
+        Engine& e;
+        explicit FrameScope(Engine& engine) : e(engine) { e.inFrame_ = true; }
+        ~FrameScope() {
+            e.inFrame_ = false;
+            ++e.time.frameCount;
+        }
+    } scope(*this);
     time.beginFrame(realDelta);
     if (trace().on()) trace().setClock(time.frameCount, time.time, time.unscaledTime);
 
@@ -498,7 +506,6 @@ void Engine::frame(double realDelta, const std::vector<PointerEvent>& pointer) {
             log().warning("no scene named \"" + name + "\" is known; staying in " + sceneName_);
         }
     }
-    ++time.frameCount;
 }
 
 void Engine::buildRenderFrame(RenderFrame& out) {

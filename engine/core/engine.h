@@ -127,6 +127,10 @@ public:
     Component* currentComponent() const { return current_; }
     void setCurrentComponent(Component* c) { current_ = c; }
     bool isQuitting() const { return quitting_; }
+    // The frame whose steps are running; between frames, the one that last ended.
+    // A routine started between frames thus counts as started before the next
+    // frame, and its next_frame() resumes in that frame.
+    uint64_t stepFrame() const { return inFrame_ ? time.frameCount : time.frameCount - 1; }
 
     static Engine* current();
 
@@ -165,6 +169,7 @@ private:
     Component* current_ = nullptr;
     Engine* previous_ = nullptr;
     bool quitting_ = false;
+    bool inFrame_ = false;
 };
 
 // The running engine. Throws if there is none.

@@ -40,12 +40,10 @@ bool Scheduler::resume(size_t index, double now, uint64_t frame) {
     routines_[index].lastFrame = frame;
     auto& promise = handle.promise();
     promise.wait = Routine::promise_type::Wait::None;
-    Routine::Handle outer = std::exchange(running_, handle);
-    bool outerStopped = std::exchange(runningStopped_, false);
+    running_.push_back({handle, false});
     handle.resume();
-    bool stopped = runningStopped_;
-    running_ = outer;
-    runningStopped_ = outerStopped;
+    bool stopped = running_.back().stopped;
+    running_.pop_back();
     if (stopped) {
         handle.destroy();
         return false;
@@ -69,8 +67,12 @@ bool Scheduler::resume(size_t index, double now, uint64_t frame) {
 }
 
 void Scheduler::end(RoutineEntry& entry) {
-    if (entry.handle && entry.handle == running_) {
-        runningStopped_ = true;  // destroyed once it has suspended
+    // A routine on the resume stack (itself, or one that started the caller) is
+    // destroyed by its resume() once it has suspended, never under its own feet.
+    auto running = std::find_if(running_.begin(), running_.end(),
+                                [&](const Running& r) { return r.handle == entry.handle; });
+    if (entry.handle && running != running_.end()) {
+        running->stopped = true;
     } else if (entry.handle) {
         entry.handle.destroy();
     }
@@ -134,11 +136,14 @@ void Scheduler::update(double now, uint64_t frame) {
         resume(i, now, frame);
     }
 
-    // Due calls in the order they fall due, then the order they were made.
+    // Due calls in the order they fall due, then the order they were made. Calls
+    // made during this pass wait for the next frame, so a method that schedules
+    // itself with no delay cannot hold the frame forever.
+    const uint64_t madeBefore = callOrder_;
     for (;;) {
         CallEntry* next = nullptr;
         for (auto& c : calls_) {
-            if (!c.alive || c.dueTime > now) continue;
+            if (!c.alive || c.dueTime > now || c.order >= madeBefore) continue;
             if (!next || c.dueTime < next->dueTime ||
                 (c.dueTime == next->dueTime && c.order < next->order)) {
                 next = &c;

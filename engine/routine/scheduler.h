@@ -57,9 +57,13 @@ private:
     void end(RoutineEntry& entry);
 
     std::vector<RoutineEntry> routines_;
-    // The routine being resumed: stopping it from inside defers destroying its frame.
-    Routine::Handle running_{};
-    bool runningStopped_ = false;
+    // The routines being resumed, innermost last: stopping one of them defers
+    // destroying its frame until it has suspended.
+    struct Running {
+        Routine::Handle handle;
+        bool stopped;
+    };
+    std::vector<Running> running_;
     std::vector<CallEntry> calls_;
     uint64_t callOrder_ = 0;
 };
