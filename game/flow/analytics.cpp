@@ -1,0 +1,44 @@
+// analytics.cpp - level progress to the analytics SDK, through the surviving reporter.
+#include "game/flow/analytics.h"
+
+#include "engine/core/engine.h"
+
+namespace game {
+
+era::Ref<Analytics> Analytics::instance;
+
+// The first reporter survives reloads; the copy a reloaded scene brings removes itself.
+void Analytics::MakeSingleton() {
+    if (instance && instance.get() != this) {
+        era::engine().destroy(gameObject());
+        return;
+    }
+    instance = this;
+    era::engine().dontDestroyOnLoad(gameObject());
+}
+
+// The SDK's initialise is idempotent, so a second start does no harm.
+void Analytics::Start() { era::engine().analytics().initialize(); }
+
+std::string Analytics::levelId(int gameLevel) { return "Level" + std::to_string(gameLevel); }
+
+void Analytics::GameStartLevel(int gameLevel) {
+    era::engine().analytics().progression(era::ProgressionStatus::Start, levelId(gameLevel));
+}
+void Analytics::GameEndLevel(int gameLevel, int score) {
+    era::engine().analytics().progression(era::ProgressionStatus::Complete, levelId(gameLevel),
+                                          score);
+}
+// Reported when the restart panel shows after a loss: a failure, despite the name.
+void Analytics::GameRetryLevel(int gameLevel) {
+    era::engine().analytics().progression(era::ProgressionStatus::Fail, levelId(gameLevel));
+}
+
+void Analytics::ReturnToEarth() { era::engine().analytics().design("Return_To_Earth"); }
+void Analytics::MarsUnlocked() { era::engine().analytics().design("Mars_Unlocked"); }
+void Analytics::UpgradeSpeed() { era::engine().analytics().design("Upgrade_Speed"); }
+void Analytics::UpgradeOfflineCoins() { era::engine().analytics().design("Upgrade_Offline_coins"); }
+void Analytics::UpgradeFollowers() { era::engine().analytics().design("Upgrade_Followers"); }
+void Analytics::TravelToMars() { era::engine().analytics().design("Travel_to_Mars"); }
+
+}  // namespace game
