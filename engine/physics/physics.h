@@ -1,20 +1,37 @@
 // physics.h - trigger volumes and contacts, rigid bodies, joints and a ground.
 //
 // Colliders are boxes in their object's local space. On each fixed step (scaled
-// time) the engine integrates the free rigid bodies (gravity, impulses, drag),
-// keeps joints together, rests bodies on static colliders (the ground), and
-// reports trigger contacts: when a trigger volume and another volume, at least
-// one of them on a rigid body (kinematic or not), start to overlap,
-// OnTriggerEnter(other) is called on the components of both objects (and of
-// the body's object, when the collider sits below its body). Inactive objects
-// take no part.
+// time, Physics::fixedStep) the engine, in this order:
+//   1. integrates the free rigid bodies (gravity, forces, impulses, drag);
+//   2. keeps joints together and rests bodies on static colliders (the ground),
+//      a few position iterations per step, then derives velocities from the
+//      corrections and applies restitution and friction;
+//   3. writes the bodies' world poses back to their transforms;
+//   4. reports trigger contacts: when two volumes start to overlap, at least one
+//      of them a trigger and at least one moving with a rigid body (kinematic or
+//      not), OnTriggerEnter(other) is called on the enabled components of both
+//      objects (and of the body's object, when the collider sits below its body).
+//      Each call runs inside the fault guard. Only the start of a contact is
+//      reported; leaving and coming back reports it again.
+//
+// Inactive objects, disabled colliders and objects waiting to be destroyed take
+// no part. A static collider is a non-trigger collider with no rigid body: free
+// bodies' non-trigger colliders rest on it; it never moves. Free bodies do not
+// collide with each other.
+//
+// A free body owns its world pose: it moves independently of its parent (a
+// ragdoll bone below a moving runner flies on its own). A kinematic body follows
+// its transform and is never moved by the simulation, forces or joints. Setting
+// the transform of a free body from game code teleports it.
 #pragma once
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/serialize/fields.h"
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <vector>
 
@@ -47,6 +64,11 @@ public:
     void onLeaveScene() override;
 };
 
+// How AddForce and AddTorque read their argument:
+//   Force           mass x acceleration, applied over the next step
+//   Acceleration    applied over the next step, whatever the mass
+//   Impulse         a kick: velocity changes by force / mass
+//   VelocityChange  a kick, whatever the mass
 enum class ForceMode { Force, Impulse, VelocityChange, Acceleration };
 
 class Rigidbody : public Component {
@@ -62,8 +84,12 @@ public:
     glm::vec3 velocity{0.0f};
     glm::vec3 angularVelocity{0.0f};  // radians per second, world axes
 
+    // Forces and kicks take effect at the next fixed step; a kinematic body ignores them.
     void AddForce(const glm::vec3& force, ForceMode mode = ForceMode::Force);
     void AddTorque(const glm::vec3& torque, ForceMode mode = ForceMode::Force);
+    // A force applied at a world point off the body's origin also turns the body.
+    void AddForceAtPosition(const glm::vec3& force, const glm::vec3& position,
+                            ForceMode mode = ForceMode::Force);
 
     template <class V>
     void visit(V& v) {
@@ -78,13 +104,41 @@ public:
     void onEnterScene() override;
     void onLeaveScene() override;
 
-    // Accumulated this step (forces), applied and cleared by the simulation.
+    // Accumulated until the next step (forces in newtons, kicks in newton-seconds,
+    // world axes), applied and cleared by the simulation.
     glm::vec3 pendingForce{0.0f};
     glm::vec3 pendingTorque{0.0f};
+    glm::vec3 pendingImpulse{0.0f};
+    glm::vec3 pendingAngularImpulse{0.0f};
+
+    // Simulation bookkeeping. A copy starts unsimulated, so it takes its pose
+    // from its own transform.
+    struct SimState {
+        SimState() = default;
+        SimState(const SimState&) {}
+        SimState& operator=(const SimState&) { return *this; }
+
+        bool simulated = false;  // owns its world pose (free and active)
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 previousPosition{0.0f};
+        glm::quat previousRotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 velocityBefore{0.0f};  // before the position solve (restitution)
+        glm::vec3 angularVelocityBefore{0.0f};
+        glm::vec3 inverseInertia{0.0f};  // body axes
+        float inverseMass = 0.0f;        // 0 when the body is not moved by the solve
+        glm::vec3 scale{1.0f};           // of the object, for anchors in local space
+        bool corrected = false;          // moved by the solve this step
+        // The local pose last written, to tell a teleport from a moving parent.
+        glm::vec3 writtenLocalPosition{0.0f};
+        glm::quat writtenLocalRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    };
+    SimState sim;
 };
 
-// Holds this body's anchor point to a point on the connected body (a ball joint
-// with a little give), so a ragdoll's parts stay together when it flies.
+// Holds this body's anchor point to a point on the connected body (a ball
+// joint), so a ragdoll's parts stay together when it flies. The joint's object
+// must have a Rigidbody; a joint with no connected body does nothing.
 class Joint : public Component {
 public:
     ERA_COMPONENT(Joint)
@@ -110,9 +164,11 @@ public:
 class Physics : public System {
 public:
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
-    int jointIterations = 8;
+    int jointIterations = 8;  // position iterations per step (joints and ground)
 
     void fixedStep(float dt) override;
+    // Free bodies keep their world pose when a parent moved during the frame steps.
+    void lateStep() override;
     void sceneUnloading() override;
 
     std::vector<BoxCollider*> colliders;
@@ -120,13 +176,43 @@ public:
     std::vector<Joint*> joints;
 
 private:
+    void prepareBodies();
+    void configureJoints();
     void integrate(float dt);
-    void solveJoints(float dt);
-    void collideStatic(float dt);
+    void collectShapes();
+    void solvePositions();
+    void solveVelocities(float dt);
+    void writeBack();
     void reportTriggers();
+    void sortOrder();
+
+    // A free body's solid box, as corner offsets from the body's origin in body axes.
+    struct Shape {
+        Rigidbody* body;
+        glm::vec3 corners[8];
+    };
+    struct StaticBox {
+        glm::vec3 min, max;
+    };
+    struct Volume {
+        Collider* collider;
+        Rigidbody* body;
+        glm::vec3 min, max;
+    };
     struct Pair {
         Ref<Collider> a, b;
     };
+    struct Link {
+        Rigidbody* a;
+        Rigidbody* b;
+        glm::vec3 anchorA, anchorB;  // scaled, in each body's axes
+    };
+    std::vector<Rigidbody*> order_;  // simulated bodies, parents first
+    std::vector<Shape> shapes_;
+    std::vector<StaticBox> statics_;
+    std::vector<Link> links_;
+    std::vector<Volume> volumes_;
+    std::vector<uint32_t> sweep_;
     std::vector<Pair> touching_;  // pairs overlapping at the previous step
     std::vector<Pair> now_;
 };
