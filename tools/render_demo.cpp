@@ -62,7 +62,7 @@ void buildFrame(const Scene& s, RenderFrame& f, float t) {
 
     // The world: runway, a gate, a person and some props.
     f.meshes.push_back({Primitive::Plane, place({0, 0, 20}, {60, 1, 80}), rgb(0x9ccf7a)});
-    f.meshes.push_back({Primitive::Box, place({0, -0.05f, 20}, {4.0f, 0.1f, 60}), rgb(0xf2a7c3)});
+    f.meshes.push_back({Primitive::Box, place({0, 0.0f, 20}, {4.0f, 0.1f, 60}), rgb(0xf2a7c3)});
     f.meshes.push_back({Primitive::Box, place({-1.9f, 1.3f, 7}, {0.25f, 2.6f, 0.25f}), rgb(0xffd166)});
     f.meshes.push_back({Primitive::Box, place({1.9f, 1.3f, 7}, {0.25f, 2.6f, 0.25f}), rgb(0xffd166)});
     f.meshes.push_back({Primitive::Box, place({0, 2.6f, 7}, {4.05f, 0.3f, 0.3f}), rgb(0xffd166)});
@@ -74,7 +74,7 @@ void buildFrame(const Scene& s, RenderFrame& f, float t) {
     f.meshes.push_back({Primitive::Box, place({3.0f, 0.5f, 11}, {1, 1, 1}, 30.0f + t * 20.0f), rgb(0x8338ec)});
 
     f.worldTexts.push_back({{0, 3.25f, 7}, glm::quat(1, 0, 0, 0), "1920s", 0.7f, rgb(0xffffff)});
-    f.worldTexts.push_back({{0, 0.02f, 0.0f}, glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0)), "GO!", 0.8f,
+    f.worldTexts.push_back({{0, 0.07f, 0.0f}, glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0)), "GO!", 0.8f,
                             rgb(0x7b2cbf)});
 
     for (int i = 0; i < 8; ++i) {

@@ -7,7 +7,7 @@ namespace era {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr int kSegments = 32;
+constexpr int kSegments = 24;
 
 // A point of a profile turned about the y axis: radius, height, and the normal
 // in the (radius, height) plane.
@@ -87,14 +87,14 @@ MeshData buildPrimitiveMesh(Primitive primitive) {
         case Primitive::Plane: return plane();
         case Primitive::Sphere: {
             std::vector<ProfilePoint> profile;
-            addCap(profile, 0.0f, 0.5f, 1.0f, 12);
-            addCap(profile, 0.0f, 0.5f, -1.0f, 12);
+            addCap(profile, 0.0f, 0.5f, 1.0f, 8);
+            addCap(profile, 0.0f, 0.5f, -1.0f, 8);
             return lathe(profile);
         }
         case Primitive::Capsule: {
             std::vector<ProfilePoint> profile;
-            addCap(profile, 0.25f, 0.25f, 1.0f, 8);
-            addCap(profile, -0.25f, 0.25f, -1.0f, 8);
+            addCap(profile, 0.25f, 0.25f, 1.0f, 6);
+            addCap(profile, -0.25f, 0.25f, -1.0f, 6);
             return lathe(profile);
         }
         case Primitive::Cylinder:
