@@ -7,17 +7,29 @@
 //
 // Buttons fire their click when the primary pointer is pressed and released on
 // the same button; only the topmost button under the pointer takes the press.
+// "Topmost" is draw order: a depth-first walk of the canvas hierarchy, children
+// after their parent, siblings in order. The press goes to the topmost image
+// that is a raycast target (or button hit area) under the pointer, and from
+// there up the hierarchy to the nearest enabled Button: an icon inside a button
+// passes the press on to it, an unrelated image laid over a button blocks it,
+// and a non-interactable button takes the press without clicking.
+//
+// Widgets register with the UISystem when they join a running scene; without
+// one (a test engine with no systems) they simply do nothing.
 #pragma once
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
 #include "engine/core/list.h"
 #include "engine/render/render_frame.h"
+#include "engine/serialize/fields.h"
 
 #include <glm/glm.hpp>
 
 #include <functional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace era {
@@ -66,7 +78,8 @@ struct SpriteDef {
     }
 };
 
-// The scene's sprites, found by name. One per scene is enough.
+// The scene's sprites, found by name. One per scene is enough; several may
+// exist (the UISystem searches them in the order they joined the scene).
 class SpriteLibrary : public Component {
 public:
     ERA_COMPONENT(SpriteLibrary)
@@ -77,7 +90,37 @@ public:
     }
     void onEnterScene() override;
     void onLeaveScene() override;
+    // nullptr when there is no sprite of that name.
     const SpriteDef* find(const std::string& name) const;
+
+    // What the renderer draws for a sprite, converted once and kept here so a
+    // RenderFrame can point at it. The pointers stay valid while the library
+    // lives; a sprite's shapes are converted again when its shape list changes.
+    // nullptr when the sprite is unknown (or, for icons, has no icon object).
+    const std::vector<SpriteShape>* shapes(const std::string& name) const;
+    // The icon object's meshes (in its own space) and a view-projection that
+    // frames them in a -1..1 square: turned by iconEuler, zoomed by iconZoom,
+    // depth -1 nearest. Collected the first time it is asked for.
+    const std::vector<MeshDraw>* iconMeshes(const std::string& name, glm::mat4& view) const;
+
+private:
+    struct Cache {
+        int index = -1;  // into sprites; -1: the name went away
+        std::vector<SpriteShape> shapes;
+        const void* shapesSource = nullptr;
+        size_t shapesCount = 0;
+        bool shapesBuilt = false;
+        std::vector<MeshDraw> icon;
+        glm::mat4 iconView{1.0f};
+        Ref<GameObject> iconFor;
+        bool iconBuilt = false;
+    };
+    Cache* entry(const std::string& name) const;
+    void rebuildIndex() const;
+    // Node-based, so a Cache (and the vectors a frame points at) never moves.
+    mutable std::unordered_map<std::string, Cache> cache_;
+    mutable const void* indexedStorage_ = nullptr;
+    mutable size_t indexedCount_ = 0;
 };
 
 enum class ImageFill { None = 0, Horizontal = 1, Vertical = 2, Radial = 3 };
@@ -92,7 +135,7 @@ public:
     bool raycastTarget = true;   // blocks presses to buttons below it
 
     float fillAmount() const { return fillAmount_; }
-    // Kept within 0..1, as the image toolkit does.
+    // Kept within 0..1 (NaN counts as 0), as the image toolkit does.
     void SetFillAmount(float amount);
 
     template <class V>
@@ -123,8 +166,11 @@ struct MethodCall {
         v("component", component);
         v("method", method);
     }
-    // Throws if the target or the method is missing.
+    // Throws MissingReference if the target (or the named component on it) is
+    // gone, std::invalid_argument if no component there has the method.
     void invoke() const;
+    // The component invoke() would call.
+    Component& resolve() const;
 };
 
 class Button : public Component {
@@ -136,9 +182,15 @@ public:
     glm::vec4 disabledTint{0.6f, 0.6f, 0.6f, 0.75f};
 
     // Listeners added by code run after the scene's bindings, each inside the
-    // fault guard under `owner`'s name.
+    // fault guard under `owner`'s name. A listener whose owner is destroyed is
+    // dropped, so a lambda capturing the owner never runs on a dead object.
     void AddListener(Component& owner, std::function<void()> listener);
-    // What a press and release on the button does (also used by tests).
+    void RemoveAllListeners() { listeners_.clear(); }
+    size_t listenerCount() const { return listeners_.size(); }
+    // What a press and release on the button does (also used by tests and
+    // autoplay): nothing when the button is not interactable, disabled or
+    // inactive; otherwise trace the click, run the scene's bindings, then the
+    // listeners, each on its own inside the fault guard.
     void Click();
 
     template <class V>
@@ -156,12 +208,19 @@ private:
         Ref<Component> owner;
         std::function<void()> fn;
     };
-    std::vector<Listener> listeners_;
+    // Listeners belong to the live button they were added to: a copy of the
+    // button (instantiating it) starts with none, as a freshly loaded one does.
+    struct Listeners : std::vector<Listener> {
+        Listeners() = default;
+        Listeners(const Listeners&) : std::vector<Listener>() {}
+        Listeners& operator=(const Listeners&) { return *this; }
+    };
+    Listeners listeners_;
 };
 
 enum class TextAlignment { Left = 0, Center = 1, Right = 2 };
 
-// A label on the canvas. Every text set is traced.
+// A label on the canvas. Every text set that changes the text is traced.
 class Text : public Component {
 public:
     ERA_COMPONENT(Text)
@@ -212,16 +271,28 @@ private:
 };
 
 // Pointer handling for buttons, and the canvas part of the render frame.
+//
+//   inputStep  a press picks the button under the pointer (buttonAt); the
+//              release clicks it if it is still the one under the pointer.
+//              A press and release in the same frame is a click too.
+//   extract    one CanvasItem per active Image and Text, in draw order, sizes
+//              multiplied by the world scale. World texts (TextMesh) are the
+//              3D part of the frame: RenderSystem draws them from worldTexts.
 class UISystem : public System {
 public:
     void inputStep() override;
     void extract(RenderFrame& out) override;
-    void sceneUnloading() override {}
+    void sceneUnloading() override { pressed_.reset(); }
 
     // Where a canvas object is, in canvas units (its world x and y under the canvas).
     static glm::vec2 canvasPosition(const GameObject& object);
-    // The topmost active button under a canvas point, or nullptr.
+    // The button a press at a canvas point goes to, or nullptr (nothing there,
+    // or an image that is not part of a button on top).
     Button* buttonAt(glm::vec2 canvasPoint) const;
+
+    // The sprite's shapes from the first library that has it, or nullptr.
+    const std::vector<SpriteShape>* spriteShapes(const std::string& name) const;
+    SpriteLibrary* libraryWith(const std::string& name) const;
 
     std::vector<Image*> images;
     std::vector<Button*> buttons;
@@ -230,7 +301,39 @@ public:
     std::vector<SpriteLibrary*> libraries;
 
 private:
+    // An object with a widget on it, in draw order, with its world matrix.
+    struct Node {
+        GameObject* object = nullptr;
+        Image* image = nullptr;
+        Button* button = nullptr;
+        Text* text = nullptr;
+        glm::mat4 world{1.0f};
+        glm::vec2 scale{1.0f};
+    };
+    void collectNodes() const;
+    void walk(GameObject& object, const glm::mat4& parentWorld, glm::vec2 parentScale) const;
+    Button* hitTest(glm::vec2 canvasPoint) const;
+    void press(glm::vec2 at);
+    bool release(glm::vec2 at);
+    void emitImage(const Node& node, RenderFrame& out);
+
     Ref<Button> pressed_;
+    mutable std::vector<Node> nodes_;
+    mutable std::vector<GameObject*> roots_;
+    std::unordered_set<std::string> warnedSprites_;
+};
+
+template <>
+struct EnumNames<ImageFill> {
+    static constexpr const char* const values[] = {"None", "Horizontal", "Vertical", "Radial"};
+    static constexpr const char* const* names = values;
+    static constexpr int count = 4;
+};
+template <>
+struct EnumNames<TextAlignment> {
+    static constexpr const char* const values[] = {"Left", "Center", "Right"};
+    static constexpr const char* const* names = values;
+    static constexpr int count = 3;
 };
 
 }  // namespace era
