@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace era {
@@ -35,8 +36,16 @@ struct Builder {
     const ComponentRegistry& registry;
     BuiltScene scene;
     std::vector<JsonFieldReader::PendingRef> refs;
-    std::vector<std::string> fileStack;
+    std::vector<std::string> fileStack;  // the files being read, as identity() keys
+    std::set<std::string> includedFiles;
     std::vector<std::unique_ptr<JsonFieldReader>> readers;
+
+    // One spelling per file, however a scene or an include names it.
+    static std::string identity(const std::string& path) {
+        std::error_code ec;
+        auto absolute = std::filesystem::absolute(path, ec);
+        return (ec ? std::filesystem::path(path) : absolute).lexically_normal().string();
+    }
 
     nlohmann::json parse(const std::string& text, const std::string& file) {
         try {
@@ -97,10 +106,15 @@ struct Builder {
                 std::filesystem::path included =
                     std::filesystem::path(baseDir) / entry.get<std::string>();
                 std::string incPath = included.lexically_normal().string();
+                std::string key = identity(incPath);
                 for (const auto& open : fileStack) {
-                    if (open == incPath) fail(file, where, "includes itself (through " + incPath + ")");
+                    if (open == key) fail(file, where, "includes itself (through " + incPath + ")");
                 }
-                fileStack.push_back(incPath);
+                // A file reached twice (a diamond) adds its templates once.
+                if (!includedFiles.insert(key).second) continue;
+                std::ifstream probe(incPath, std::ios::binary);
+                if (!probe) fail(file, where, "cannot open the included file " + incPath);
+                fileStack.push_back(key);
                 std::string text = readFile(incPath);
                 root(parse(text, incPath), incPath, included.parent_path().string(), false);
                 fileStack.pop_back();
@@ -246,7 +260,7 @@ struct Builder {
 
 BuiltScene buildSceneText(const std::string& text, const std::string& displayName,
                           const ComponentRegistry& registry, const std::string& baseDir) {
-    Builder b{registry, {}, {}, {displayName}, {}};
+    Builder b{registry, {}, {}, {Builder::identity(displayName)}, {}, {}};
     b.root(b.parse(text, displayName), displayName, baseDir, true);
     b.resolve(displayName);
     return std::move(b.scene);
