@@ -127,26 +127,13 @@ void EffectsSystem::extract(RenderFrame& out) {
     for (ParticleSystem* fx : effects) {
         if (!runs(*fx) || fx->particles().empty()) continue;
 
+        // The library keeps the converted shapes, so the frame may point at them.
         const std::vector<SpriteShape>* sprite = nullptr;
         if (!fx->sprite.empty() && ui) {
-            const SpriteDef* def = nullptr;
             for (const SpriteLibrary* lib : ui->libraries) {
-                if ((def = lib->find(fx->sprite))) break;
+                if ((sprite = lib->shapes(fx->sprite))) break;
             }
-            if (def && !def->shapes.empty()) {
-                std::vector<SpriteShape>& shapes = sprites_[fx->sprite];
-                shapes.resize(static_cast<size_t>(def->shapes.Count()));
-                for (int i = 0; i < def->shapes.Count(); ++i) {
-                    const SpriteShapeDef& d = def->shapes.at(i);
-                    SpriteShape& s = shapes[static_cast<size_t>(i)];
-                    s.kind = static_cast<SpriteShape::Kind>(std::clamp(d.kind, 0, 3));
-                    s.center = d.center;
-                    s.size = d.size;
-                    s.rotationDegrees = d.rotation;
-                    s.color = d.color;
-                }
-                sprite = &shapes;
-            }
+            if (sprite && sprite->empty()) sprite = nullptr;  // an icon-only sprite: a dot
         }
 
         float life = fx->lifetime > 0.0f ? fx->lifetime : 1.0f;

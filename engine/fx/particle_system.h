@@ -21,7 +21,6 @@
 #include <glm/glm.hpp>
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace era {
@@ -91,10 +90,6 @@ public:
     void lateStep() override;
     void extract(RenderFrame& out) override;
     std::vector<ParticleSystem*> effects;
-
-private:
-    // Sprite shapes by name, kept so the frame's pointers stay valid until the next extract.
-    std::unordered_map<std::string, std::vector<SpriteShape>> sprites_;
 };
 
 }  // namespace era
