@@ -37,6 +37,19 @@ float inverseMassAt(const Rigidbody& b, const glm::vec3& r, const glm::vec3& n) 
     return b.sim.inverseMass + glm::dot(rn, worldInverseInertia(b, rn));
 }
 
+// How a point at offset `r` moves per unit impulse there (a 3x3 inverse mass).
+glm::mat3 pointResponse(const Rigidbody& b, const glm::vec3& r) {
+    const Rigidbody::SimState& s = b.sim;
+    if (s.inverseMass == 0.0f) return glm::mat3(0.0f);
+    glm::mat3 turn = glm::mat3_cast(s.rotation);
+    glm::mat3 inverseInertia = turn * glm::mat3(glm::vec3(s.inverseInertia.x, 0, 0),
+                                                glm::vec3(0, s.inverseInertia.y, 0),
+                                                glm::vec3(0, 0, s.inverseInertia.z)) *
+                               glm::transpose(turn);
+    glm::mat3 cross(glm::vec3(0, r.z, -r.y), glm::vec3(-r.z, 0, r.x), glm::vec3(r.y, -r.x, 0));
+    return glm::mat3(s.inverseMass) - cross * inverseInertia * cross;
+}
+
 // Moves and turns a body by a positional impulse `p` at offset `r`.
 void correct(Rigidbody& b, const glm::vec3& p, const glm::vec3& r) {
     Rigidbody::SimState& s = b.sim;
@@ -239,19 +252,18 @@ void Physics::collectShapes() {
 void Physics::solvePositions() {
     int iterations = std::max(1, jointIterations);
     for (int it = 0; it < iterations; ++it) {
-        // Joints: the two anchor points meet.
+        // Joints: the two anchor points meet. The full 3x3 response is solved, so
+        // a light part on a long arm is moved as well as turned.
         for (const Link& link : links_) {
             Rigidbody& a = *link.a;
             Rigidbody& b = *link.b;
             glm::vec3 ra = a.sim.rotation * link.anchorA;
             glm::vec3 rb = b.sim.rotation * link.anchorB;
             glm::vec3 gap = (a.sim.position + ra) - (b.sim.position + rb);
-            float length = glm::length(gap);
-            if (length < 1e-6f) continue;
-            glm::vec3 n = gap / length;
-            float w = inverseMassAt(a, ra, n) + inverseMassAt(b, rb, n);
-            if (w <= 0.0f) continue;
-            glm::vec3 p = n * (-length / w);
+            if (glm::dot(gap, gap) < 1e-12f) continue;
+            glm::mat3 k = pointResponse(a, ra) + pointResponse(b, rb);
+            if (std::fabs(glm::determinant(k)) < 1e-12f) continue;
+            glm::vec3 p = glm::inverse(k) * -gap;
             correct(a, p, ra);
             correct(b, -p, rb);
         }
@@ -324,31 +336,39 @@ void Physics::solveVelocities(float dt) {
                     ++touching;
                 }
             }
+            if (touching == 0) continue;
+            // The push the ground gave this step (from the position solve), plus bounces.
+            float pushed = std::max(0.0f, glm::dot(body.velocity - s.velocityBefore, n)) / s.inverseMass;
             for (const glm::vec3& c : shape.corners) {
-                if (touching == 0) break;
                 glm::vec3 r = s.rotation * c;
                 if (depthThrough(face, s.position + r, box.min, box.max, kContactSlop) <= -kContactSlop) {
                     continue;
                 }
                 float vnBefore = glm::dot(s.velocityBefore + glm::cross(s.angularVelocityBefore, r), n);
-                glm::vec3 vp = body.velocity + glm::cross(body.angularVelocity, r);
-                float vn = glm::dot(vp, n);
+                float vn = glm::dot(body.velocity + glm::cross(body.angularVelocity, r), n);
                 float target = vnBefore < -bounceSpeed ? -body.restitution * vnBefore : 0.0f;
-                if (target > vn) {
-                    float w = inverseMassAt(body, r, n);
-                    if (w > 0.0f) push(body, n * ((target - vn) / w), r);
-                    vn = target;
+                float w = inverseMassAt(body, r, n);
+                if (target > vn && w > 0.0f) {
+                    float j = (target - vn) / w;
+                    push(body, n * j, r);
+                    pushed += j;
                 }
-                // Friction bounded by how much the ground stopped this corner.
-                float stopped = std::max(0.0f, vn - vnBefore) / static_cast<float>(touching);
-                vp = body.velocity + glm::cross(body.angularVelocity, r);
+            }
+            // Coulomb friction: at most friction x the normal push, shared by the corners.
+            float limit = body.friction * pushed / static_cast<float>(touching);
+            for (const glm::vec3& c : shape.corners) {
+                glm::vec3 r = s.rotation * c;
+                if (depthThrough(face, s.position + r, box.min, box.max, kContactSlop) <= -kContactSlop) {
+                    continue;
+                }
+                glm::vec3 vp = body.velocity + glm::cross(body.angularVelocity, r);
                 glm::vec3 vt = vp - n * glm::dot(vp, n);
                 float speed = glm::length(vt);
                 if (speed < 1e-6f) continue;
                 glm::vec3 t = vt / speed;
-                float change = std::min(speed, body.friction * stopped);
                 float w = inverseMassAt(body, r, t);
-                if (w > 0.0f) push(body, -t * (change / w), r);
+                if (w <= 0.0f) continue;
+                push(body, -t * std::min(speed / w, limit), r);
             }
         }
     }
