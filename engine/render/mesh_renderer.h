@@ -22,7 +22,8 @@ namespace era {
 
 template <>
 struct EnumNames<Primitive> {
-    static constexpr const char* const names[] = {"Box", "Sphere", "Capsule", "Cylinder", "Cone", "Plane"};
+    static constexpr const char* const list[] = {"Box", "Sphere", "Capsule", "Cylinder", "Cone", "Plane"};
+    static constexpr const char* const* names = list;  // a pointer, as the reader tests it
     static constexpr int count = 6;
 };
 
@@ -33,6 +34,10 @@ public:
     glm::vec4 color{1.0f};
     glm::vec3 offset{0.0f};   // local offset of the shape from its object
     glm::vec3 scale{1.0f};    // local size of the shape (the object's scale applies on top)
+    // Set: the shape is drawn in this bone's space instead of its own object's,
+    // so a piece of clothing can sit on several bones of a character and move
+    // with each (its own object still decides whether it is shown).
+    Ref<GameObject> bone;
 
     template <class V>
     void visit(V& v) {
@@ -40,6 +45,12 @@ public:
         v("color", color);
         v("offset", offset);
         v("scale", scale);
+        v("bone", bone);
+    }
+    // The object whose transform places the shape.
+    const GameObject& placement() const {
+        const GameObject* b = bone.get();
+        return b ? *b : gameObject();
     }
     void onEnterScene() override;
     void onLeaveScene() override;
