@@ -104,6 +104,7 @@ TEST(Runner, ACheckpointIsCountedOnceAndOpensAChoiceAfterTheZoom) {
     EXPECT_FALSE(w.active("Canvas/Timer Bar"));
     EXPECT_FLOAT_EQ(r.timeLeft, 0.0f);
     EXPECT_EQ(w.camera().transform().parent(), &w.object("Runner/Stages/Zoom Out").transform);
+    w.expectNoFaults();
 }
 
 TEST(Runner, TheThirdChoiceEndsWithTheFinalStageAndSpeedsUp) {
@@ -126,6 +127,7 @@ TEST(Runner, TheThirdChoiceEndsWithTheFinalStageAndSpeedsUp) {
     }
     EXPECT_FALSE(w.camera().allowFollow);
     EXPECT_TRUE(w.runUntil([&] { return r.currentSpeed == 6.0f; }, 0.6));
+    w.expectNoFaults();
 }
 
 TEST(Runner, StopUITimerCancelsTheTimerButLeavesThePanelAndSlowMotion) {

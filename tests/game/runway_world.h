@@ -103,6 +103,11 @@ public:
         return 2;
     }
 
+    // No step of the game ended in a fault.
+    void expectNoFaults() {
+        EXPECT_EQ(era::log().errorCount(), 0u) << era::log().lastError();
+    }
+
     std::vector<era::AnalyticsEvent> events() { return analytics.events(); }
     std::vector<era::HapticPattern> hapticsPlayed() { return haptics.played; }
 
