@@ -454,6 +454,15 @@ void Engine::processDestroys() {
 
 // ---- The frame ----------------------------------------------------------------
 
+namespace {
+// Time-scale changes are traced where they happen in the frame, from one compare per phase.
+void traceTimeScale(const Time& time, float& last) {
+    if (time.timeScale == last) return;
+    last = time.timeScale;
+    if (trace().on()) trace().event("timescale").num("value", time.timeScale);
+}
+}  // namespace
+
 void Engine::frame(double realDelta, const std::vector<PointerEvent>& pointer) {
     struct FrameScope {
         Engine& e;
@@ -485,16 +494,20 @@ void Engine::frame(double realDelta, const std::vector<PointerEvent>& pointer) {
 
     // 3. Start pending components
     startPending();
+    traceTimeScale(time, tracedTimeScale_);
 
     // 4. Frame steps, then animators and effects
     updateComponents();
     for (auto& s : systems_) s->lateStep();
+    traceTimeScale(time, tracedTimeScale_);
 
     // 5. Routines and scheduled calls
     scheduler.update(time.time, time.frameCount);
+    traceTimeScale(time, tracedTimeScale_);
 
     // 6. Tweens
     for (auto& s : systems_) s->tweenStep();
+    traceTimeScale(time, tracedTimeScale_);
 
     // 8. End of frame (7, render, is the caller's: buildRenderFrame)
     if (!pendingDestroy_.empty()) processDestroys();

@@ -170,6 +170,7 @@ private:
     Engine* previous_ = nullptr;
     bool quitting_ = false;
     bool inFrame_ = false;
+    float tracedTimeScale_ = 1.0f;
 };
 
 // The running engine. Throws if there is none.

@@ -28,7 +28,7 @@ void RenderSystem::extract(RenderFrame& out) {
         if (!r->enabled || !o || o->isTemplate || o->pendingDestroy || !o->activeInHierarchy()) continue;
         MeshDraw d;
         d.primitive = r->mesh;
-        d.model = shapeMatrix(*r, o->transform.localToWorldMatrix());
+        d.model = shapeMatrix(*r, r->placement().transform.localToWorldMatrix());
         d.color = r->color;
         out.meshes.push_back(d);
     }
@@ -58,7 +58,8 @@ void RenderSystem::collectMeshes(const GameObject& root, std::vector<MeshDraw>& 
             if (!r || !r->enabled) continue;
             MeshDraw d;
             d.primitive = r->mesh;
-            d.model = shapeMatrix(*r, toRoot);
+            // Bone-bound shapes are placed in the world, like the rest of an icon's pieces.
+            d.model = shapeMatrix(*r, r->bone ? r->bone->transform.localToWorldMatrix() : toRoot);
             d.color = r->color;
             out.push_back(d);
         }
