@@ -1,8 +1,20 @@
-// ease.h - Penner's easing equations, t in 0..1 -> progress (may overshoot for back/elastic).
+// ease.h - Penner's easing equations: the shape of a tween's progress over its time.
+//
+//   float p = era::evaluate(era::Ease::OutQuad, 0.5f);  // 0.75
+//
+// t is the fraction of the tween's time, 0..1 (clamped); the result is the
+// fraction of the way from the start value to the end value. evaluate() returns
+// exactly 0 at t = 0 and exactly 1 at t = 1 for every easing, so a tween lands on
+// its end value; in between, Back and Elastic overshoot (the result leaves 0..1).
+//
+// The constants are Penner's: Back overshoots with s = 1.70158 (InOutBack with
+// s x 1.525), Elastic has amplitude 1 and period 0.3 (InOutElastic 0.45).
 #pragma once
 
 namespace era {
 
+// One family a line.
+// clang-format off
 enum class Ease {
     Linear,
     InSine, OutSine, InOutSine,
@@ -16,10 +28,14 @@ enum class Ease {
     InElastic, OutElastic, InOutElastic,
     InBounce, OutBounce, InOutBounce,
 };
+// clang-format on
 
-// The tween library's default.
+// The tween library's default: ease-out quadratic.
 constexpr Ease kDefaultEase = Ease::OutQuad;
 
 float evaluate(Ease ease, float t);
+
+// "OutQuad"; "?" for a value outside the enumeration.
+const char* easeName(Ease ease);
 
 }  // namespace era
