@@ -33,6 +33,7 @@ void UIController::NextLevelUpdateUI() {
     }
     endingBarOf(*endingFill).SetActive(false);
 
+    // ASCII letters only, as on the gate sign; other UTF-8 bytes pass through.
     const std::string name =
         upperCase(LevelGenerator::instance->thisLevel->RequireComponent<LevelInfo>().levelName);
     for (int i = 0; i < levelName.Count(); ++i) levelName[i]->SetText(name);
