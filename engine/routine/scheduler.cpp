@@ -1,10 +1,26 @@
 #include "engine/routine/scheduler.h"
 
 #include "engine/core/component.h"
+#include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/guard.h"
 
 #include <algorithm>
+
+namespace {
+// Marks whose code is running, so tweens and listeners it makes are owned by it.
+struct RunningAs {
+    era::Engine* engine;
+    era::Component* outer;
+    explicit RunningAs(era::Component* c)
+        : engine(era::Engine::current()), outer(engine ? engine->currentComponent() : nullptr) {
+        if (engine) engine->setCurrentComponent(c);
+    }
+    ~RunningAs() {
+        if (engine) engine->setCurrentComponent(outer);
+    }
+};
+}  // namespace
 
 namespace era {
 
@@ -41,7 +57,10 @@ bool Scheduler::resume(size_t index, double now, uint64_t frame) {
     auto& promise = handle.promise();
     promise.wait = Routine::promise_type::Wait::None;
     running_.push_back({handle, false});
-    handle.resume();
+    {
+        RunningAs running(owner);
+        handle.resume();
+    }
     bool stopped = running_.back().stopped;
     running_.pop_back();
     if (stopped) {
@@ -155,7 +174,10 @@ void Scheduler::update(double now, uint64_t frame) {
         auto method = std::move(next->method);
         std::string name = next->name;
         next->method = nullptr;
-        if (owner && method) guarded(owner, name.c_str(), [&] { method(*owner); });
+        if (owner && method) {
+            RunningAs running(owner);
+            guarded(owner, name.c_str(), [&] { method(*owner); });
+        }
     }
 }
 

@@ -1,0 +1,143 @@
+// Whole levels of the real main scene, first tap to result, through the real pointer path.
+#include "play_world.h"
+
+#include "engine/physics/physics.h"
+#include "engine/render/mesh_renderer.h"
+#include "game/flow/game_preferences.h"
+#include "game/level/level_generator.h"
+#include "game/level/level_info.h"
+#include "game/presentation/ui_controller.h"
+#include "game/runner/player_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using play::PlayWorld;
+
+struct PolicyCase {
+    const char* policy;
+    int rightSlots;
+    bool won;
+    int percentage;
+};
+
+class PolicyPlay : public ::testing::TestWithParam<PolicyCase> {};
+
+TEST_P(PolicyPlay, aLevelEndsAsItsChoicesDeserve) {
+    const PolicyCase& c = GetParam();
+    PlayWorld w(c.policy, "reload", 7);
+    ASSERT_TRUE(w.playLevels(1));
+    const app::LevelResult& r = w.bot.results().at(0);
+    int right = 0;
+    for (int g : r.grades) right += g == 5;
+    EXPECT_EQ(right, c.rightSlots);
+    EXPECT_EQ(r.won, c.won);
+    EXPECT_EQ(r.percentage, c.percentage);
+    // The level takes a player-sized time, menu to result.
+    EXPECT_GT(w.engine->time.unscaledTime, 20.0);
+    EXPECT_LT(w.engine->time.unscaledTime, 40.0);
+    EXPECT_EQ(era::log().errorCount(), 0u) << era::log().lastError();
+}
+
+INSTANTIATE_TEST_SUITE_P(Policies, PolicyPlay,
+                         ::testing::Values(PolicyCase{"right", 3, true, 100},
+                                           PolicyCase{"rrw", 2, true, 66},
+                                           PolicyCase{"rww", 1, false, 33},
+                                           PolicyCase{"wrong", 0, false, 0},
+                                           PolicyCase{"nnn", 0, false, 0}));
+
+TEST(LevelPlay, eachCheckpointOpensEachPanelOnceUnderSlowMotion) {
+    PlayWorld w("right", "reload", 3);
+    auto* gen = game::LevelGenerator::instance.get();
+    ASSERT_NE(gen, nullptr);
+    std::vector<const era::GameObject*> opened;
+    const era::GameObject* showing = nullptr;
+    float lowestScale = 1.0f;
+    while (w.bot.results().empty() && w.engine->time.unscaledTime < 120.0) {
+        w.frame();
+        const era::GameObject* now = nullptr;
+        for (const auto& p : gen->panels) {
+            if (p->activeInHierarchy()) now = p.get();
+        }
+        if (now && now != showing) opened.push_back(now);
+        showing = now;
+        lowestScale = std::min(lowestScale, era::time().timeScale);
+    }
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_NE(opened[0], opened[1]);
+    EXPECT_NE(opened[1], opened[2]);
+    EXPECT_NE(opened[0], opened[2]);
+    auto* player = game::PlayerController::instance.get();
+    EXPECT_FLOAT_EQ(lowestScale, player->slowMotionSpeed);
+    EXPECT_FLOAT_EQ(era::time().timeScale, 1.0f);
+}
+
+TEST(LevelPlay, aLossKicksTheEndingModelWellClearOfTheCouple) {
+    PlayWorld w("wrong", "reload", 11);
+    ASSERT_TRUE(w.playLevels(1));
+    auto* player = game::PlayerController::instance.get();
+    era::GameObject& hips = w.engine->find("Runner/EndingFemale/Hips")->transform.gameObject();
+    glm::vec3 male = player->MaleAnim->gameObject().transform.position();
+    w.watch(2.0);  // the kick lands, she flies and falls
+    glm::vec3 landed = hips.transform.position();
+    EXPECT_GT(glm::length(glm::vec2(landed.x - male.x, landed.z - male.z)), 4.0f);
+    auto* body = hips.GetComponent<era::Rigidbody>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_FALSE(body->isKinematic);
+    EXPECT_TRUE(game::UIController::instance->restartPanel->activeInHierarchy());
+}
+
+TEST(LevelPlay, theEndingModelWearsTheChosenPiecesAtTheFinish) {
+    PlayWorld w("right", "reload", 5);
+    ASSERT_TRUE(w.playLevels(1));
+    auto* player = game::PlayerController::instance.get();
+    EXPECT_FALSE(player->female->activeSelf());
+    int year = player->currantChar->_year;
+    for (const char* slot : {"Top", "Middle", "Bottom"}) {
+        std::string path = "Runner/EndingFemale/Wardrobe/" + std::to_string(year) + "/" + slot + " " +
+                           std::to_string(year);
+        era::GameObject* piece = w.engine->find(path);
+        ASSERT_NE(piece, nullptr) << path;
+        EXPECT_TRUE(piece->activeInHierarchy()) << path;
+        std::vector<era::SkinnedMeshRenderer*> meshes;
+        piece->GetComponentsInChildren(meshes);
+        ASSERT_FALSE(meshes.empty());
+        EXPECT_TRUE(meshes.front()->enabled) << path << " should be drawn at the finish";
+    }
+}
+
+TEST(LevelPlay, goingOnByReloadStoresTheNextLevelAndPlaysIt) {
+    PlayWorld w("right", "reload", 2);
+    ASSERT_TRUE(w.playLevels(2));
+    EXPECT_EQ(w.bot.results()[0].levelIndex, 0);
+    EXPECT_EQ(w.bot.results()[1].levelIndex, 1);
+    EXPECT_NE(w.bot.results()[0].year, w.bot.results()[1].year);
+    EXPECT_EQ(w.engine->sceneLoads(), 2u);
+    EXPECT_EQ(game::GamePreferences::GetLevel(), 1);
+}
+
+TEST(LevelPlay, goingOnInPlaceAdvancesWithoutAReloadAndKeepsThreeLevelCopies) {
+    PlayWorld w("right", "advance", 2);
+    ASSERT_TRUE(w.playLevels(3, 400.0));
+    EXPECT_EQ(w.engine->sceneLoads(), 1u);
+    EXPECT_EQ(w.bot.results()[2].levelIndex, 2);
+    auto* gen = game::LevelGenerator::instance.get();
+    EXPECT_EQ(gen->previousLevel.Count(), 1);
+    int copies = 0;
+    for (era::Transform* child : gen->gameObject().transform.children()) {
+        if (child->gameObject().GetComponent<game::LevelInfo>()) ++copies;
+    }
+    EXPECT_EQ(copies, 3);
+}
+
+TEST(LevelPlay, aRestartReplaysTheSameLevel) {
+    PlayWorld w("wrong", "reload", 4);
+    ASSERT_TRUE(w.playLevels(2));
+    EXPECT_EQ(w.bot.results()[0].year, w.bot.results()[1].year);
+    EXPECT_EQ(w.bot.results()[1].levelIndex, 0);
+}
+
+}  // namespace
