@@ -47,7 +47,10 @@ INSTANTIATE_TEST_SUITE_P(Policies, PolicyPlay,
                                            PolicyCase{"rrw", 2, true, 66},
                                            PolicyCase{"rww", 1, false, 33},
                                            PolicyCase{"wrong", 0, false, 0},
-                                           PolicyCase{"nnn", 0, false, 0}));
+                                           PolicyCase{"nnn", 0, false, 0}),
+                         [](const ::testing::TestParamInfo<PolicyCase>& info) {
+                             return std::string(info.param.policy);
+                         });
 
 TEST(LevelPlay, eachCheckpointOpensEachPanelOnceUnderSlowMotion) {
     PlayWorld w("right", "reload", 3);
