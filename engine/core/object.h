@@ -75,6 +75,12 @@ public:
         }
     }
     Ref(T& object) : Ref(&object) {}
+    // An empty handle that names what it stands for in "missing reference ..." messages.
+    static Ref named(const char* label) {
+        Ref r;
+        r.label_ = label;
+        return r;
+    }
     Ref(const Ref&) = default;
     // Assigning keeps this field's own label, so `timerBar = nullptr` still
     // reports "missing reference timerBar" later; an unlabelled Ref takes the source's.

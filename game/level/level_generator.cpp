@@ -10,7 +10,7 @@
 
 namespace game {
 
-Ref<LevelGenerator> LevelGenerator::instance;
+Ref<LevelGenerator> LevelGenerator::instance = Ref<LevelGenerator>::named("LevelGenerator.instance");
 
 namespace {
 glm::vec3 alongZ(const glm::vec3& p, float dz) { return {p.x, p.y, p.z + dz}; }
