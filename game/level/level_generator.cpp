@@ -1,5 +1,6 @@
 // level_generator.cpp - the current level, the level ahead and the gate that announces it.
 #include "game/level/level_generator.h"
+#include "game/model/text.h"
 
 #include "engine/core/engine.h"
 #include "engine/ui/ui.h"
@@ -108,7 +109,7 @@ void LevelGenerator::PlaceGate(GameObject& owner) {
                                                  gate.transform.rotation(), nullptr);
     copy.transform.SetParent(&owner.transform, true);
     copy.transform.child(0).gameObject().RequireComponent<era::TextMesh>("gate sign").SetText(
-        upperName(ahead.levelName));
+        upperCase(ahead.levelName));
 }
 
 // Kept for reshuffling the play order; nothing calls it.

@@ -7,14 +7,6 @@
 
 namespace game {
 
-std::string upperName(const std::string& levelName) {
-    std::string out = levelName;
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
 void LevelInfo::Start() {
     clothPanels = LevelGenerator::instance->panels;  // the generator's list itself
     for (Ref<GameObject>& panel : clothPanels) panel->SetActive(false);

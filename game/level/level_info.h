@@ -53,8 +53,4 @@ private:
     void ShuffleList();
 };
 
-// A level name as the gate sign and the HUD show it: upper case. Only ASCII
-// letters change; other UTF-8 bytes pass through untouched.
-std::string upperName(const std::string& levelName);
-
 }  // namespace game

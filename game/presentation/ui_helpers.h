@@ -4,8 +4,8 @@
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
+#include "game/model/text.h"
 
-#include <cctype>
 #include <string>
 
 namespace game {
@@ -13,11 +13,6 @@ namespace game {
 // A level label: "LEVEL " and the 1-based number of a stored 0-based level index.
 inline std::string levelLabel(int storedLevel) {
     return "LEVEL " + std::to_string(storedLevel + 1);
-}
-
-inline std::string upperCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // The ending bar is the direct parent of its fill image.

@@ -4,6 +4,7 @@
 #include "game/flow/game_manager.h"
 #include "game/flow/game_preferences.h"
 #include "game/level/level_generator.h"
+#include "game/model/text.h"
 #include "game/level/level_info.h"
 #include "game_test_support.h"
 
@@ -241,7 +242,7 @@ TEST(LevelGenerator, GenerateNextLevelPicksTheTemplateAhead) {
         expectNear(gate->transform.position(),
                    current.RequireComponent<LevelInfo>().gatePosition->transform.position(), "gate");
         EXPECT_EQ(gate->transform.child(0).gameObject().GetComponent<era::TextMesh>()->text(),
-                  upperName(next.RequireComponent<LevelInfo>().levelName));
+                  upperCase(next.RequireComponent<LevelInfo>().levelName));
     }
 }
 
