@@ -3,6 +3,7 @@
 
 #include "engine/core/guard.h"
 #include "engine/core/transform.h"
+#include "engine/physics/physics.h"
 #include "engine/platform/log.h"
 
 #include <algorithm>
@@ -244,8 +245,23 @@ GameObject* Animator::trackTarget(int clip, int track) {
     return o;
 }
 
+namespace {
+// True once any rigid body in the scene is simulated (a released ragdoll): only
+// then do tracks need to look for bodies the simulation owns.
+bool anyFreeBody() {
+    Engine* e = Engine::current();
+    Physics* physics = e ? e->findSystem<Physics>() : nullptr;
+    if (!physics) return false;
+    for (const Rigidbody* b : physics->bodies) {
+        if (!b->isKinematic) return true;
+    }
+    return false;
+}
+}  // namespace
+
 void Animator::applyPose(float clipTime) {
     const AnimClip& clip = clips.at(clipIndex_);
+    const bool checkBodies = anyFreeBody();
     float w = blendTotal_ > 0.0f ? 1.0f - blendLeft_ / blendTotal_ : 1.0f;
     for (int j = 0; j < clip.tracks.Count(); ++j) {
         const AnimTrack& track = clip.tracks.at(j);
@@ -253,6 +269,11 @@ void Animator::applyPose(float clipTime) {
         if (keys.empty()) continue;
         GameObject* target = trackTarget(clipIndex_, j);
         if (!target) continue;
+        // A simulated body moves by physics; posing it would pin a flying ragdoll in place.
+        if (checkBodies) {
+            const Rigidbody* body = target->GetComponent<Rigidbody>();
+            if (body && !body->isKinematic) continue;
+        }
         const glm::vec4 *a = nullptr, *b = nullptr;
         float u = 0.0f;
         bracket(keys, clipTime, clip.smooth, a, b, u);

@@ -15,6 +15,8 @@
 // each time playback passes its time, including across a loop.
 // Switching an animator off (enabled = false) freezes the pose where it is and
 // fires no events. The AnimationSystem advances animators after the frame steps.
+// An object with a simulated (non-kinematic) rigid body is left to the physics,
+// so a released ragdoll flies instead of holding its animated pose.
 #pragma once
 
 #include "engine/core/component.h"
