@@ -1,0 +1,247 @@
+// frame_bench.cpp - the main scene, headless: one steady frame, the render extract,
+// loading and reloading the scene, and a whole level played by the autoplay bot.
+//
+// Frames are timed one by one (manual time), so only frames of the phase asked
+// for count: a "walk" frame is one where the runner walks with no choice open, a
+// "choice" frame one where a clothing panel is open under slow motion. Frames of
+// other phases are run untimed to reach the next wanted one; when the level ends
+// the scene is loaded afresh and tapped into again. Nobody taps during a measured
+// frame, so a frame costs what the game costs on its own.
+//
+// Counters: allocs/frame and bytes/frame come from the counting allocator
+// (alloc_counter.cpp) over the timed frames only.
+#include "bench/alloc_counter.h"
+#include "engine/render/render_frame.h"
+#include "engine/time/time.h"
+#include "game/flow/game_manager.h"
+#include "game/level/level_generator.h"
+#include "game/presentation/ui_controller.h"
+#include "game/runner/player_controller.h"
+#include "tests/play/play_world.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kFrame = 1.0 / 30.0;
+
+const std::string& mainScene() {
+    static const std::string path = std::string(ERA_SOURCE_DIR) + "/assets/scenes/main.scene.json";
+    return path;
+}
+
+enum class Phase { Walk, Choice, Other };
+
+bool visible(const era::GameObject* o) { return o && o->activeInHierarchy(); }
+
+bool choiceOpen() {
+    auto* gen = game::LevelGenerator::instance.get();
+    if (!gen) return false;
+    for (const auto& panel : gen->panels) {
+        if (visible(panel.get())) return true;
+    }
+    return false;
+}
+
+Phase phaseNow(const era::Engine& engine) {
+    auto* manager = game::GameManager::instance.get();
+    auto* runner = game::PlayerController::instance.get();
+    if (!manager || !runner || !manager->isGameOn) return Phase::Other;
+    if (choiceOpen()) return engine.time.timeScale < 1.0f ? Phase::Choice : Phase::Other;
+    if (engine.time.timeScale == 1.0f && runner->currentSpeed > 0.0f) return Phase::Walk;
+    return Phase::Other;
+}
+
+// The main scene with nobody at the controls but for the first tap of each run.
+struct Game {
+    Game() : world("none") {}
+
+    // A fresh run: the scene as loaded, then the first tap (press and release).
+    void startRun() {
+        world.engine->loadSceneFile(mainScene());
+        world.engine->frame(kFrame);
+        const era::PointerEvent down{era::PointerEvent::Kind::Down, {0.0f, 200.0f}, 0};
+        const era::PointerEvent up{era::PointerEvent::Kind::Up, {0.0f, 200.0f}, 0};
+        world.engine->frame(kFrame, {down});
+        world.engine->frame(kFrame, {up});
+        framesInRun = 0;
+    }
+
+    // Runs untimed frames until the next frame will be of `phase`.
+    void reach(Phase phase) {
+        constexpr int kRunFrames = 30 * 120;  // a run that long has ended; start another
+        int restarts = 0;
+        while (phaseNow(*world.engine) != phase) {
+            if (++framesInRun > kRunFrames || !game::GameManager::instance->isGameOn) {
+                // The result panel waits for a tap that never comes.
+                if (++restarts > 3) throw std::runtime_error("the phase asked for never comes");
+                startRun();
+                continue;
+            }
+            world.engine->frame(kFrame, none);
+        }
+    }
+
+    play::PlayWorld world;
+    std::vector<era::PointerEvent> none;
+    int framesInRun = 0;
+};
+
+// The measured frame, out of line so that a profiler can collect it alone:
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*measuredFrame*' ...
+__attribute__((noinline)) void measuredFrame(era::Engine& engine, const std::vector<era::PointerEvent>& none) {
+    engine.frame(kFrame, none);
+}
+__attribute__((noinline)) void measuredExtract(era::Engine& engine, era::RenderFrame& out) {
+    engine.buildRenderFrame(out);
+}
+
+void reportAllocations(benchmark::State& state, const bench::AllocCount& total) {
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["allocs/frame"] = static_cast<double>(total.count) / frames;
+    state.counters["bytes/frame"] = static_cast<double>(total.bytes) / frames;
+}
+
+// ERA_BENCH_ALLOC_TRACE=1 prints a backtrace of every allocation in a timed frame.
+std::unique_ptr<bench::ScopedAllocTrace> traceIfAsked() {
+    const char* v = std::getenv("ERA_BENCH_ALLOC_TRACE");
+    if (!v || !*v || *v == '0') return nullptr;
+    return std::make_unique<bench::ScopedAllocTrace>();
+}
+
+void steadyFrame(benchmark::State& state, Phase phase) {
+    Game g;
+    g.startRun();
+    // Warm up: one whole run, so pools and caches have their steady size.
+    for (int i = 0; i < 30 * 40; ++i) g.world.engine->frame(kFrame, g.none);
+    g.startRun();
+    bench::AllocCount total;
+    for (auto _ : state) {
+        g.reach(phase);
+        const bench::AllocCount before = bench::allocations();
+        const auto start = Clock::now();
+        {
+            auto scope = traceIfAsked();
+            measuredFrame(*g.world.engine, g.none);
+        }
+        const auto end = Clock::now();
+        const bench::AllocCount after = bench::allocations();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        total.count += after.count - before.count;
+        total.bytes += after.bytes - before.bytes;
+    }
+    reportAllocations(state, total);
+}
+
+void BM_FrameWalk(benchmark::State& state) { steadyFrame(state, Phase::Walk); }
+void BM_FrameChoice(benchmark::State& state) { steadyFrame(state, Phase::Choice); }
+
+// The render extract the window build runs after each frame (the headless loop never does).
+void BM_RenderExtractWalk(benchmark::State& state) {
+    Game g;
+    g.startRun();
+    era::RenderFrame out;
+    for (int i = 0; i < 30 * 40; ++i) {
+        g.world.engine->frame(kFrame, g.none);
+        g.world.engine->buildRenderFrame(out);
+    }
+    g.startRun();
+    bench::AllocCount total;
+    for (auto _ : state) {
+        g.reach(Phase::Walk);
+        g.world.engine->frame(kFrame, g.none);
+        const bench::AllocCount before = bench::allocations();
+        const auto start = Clock::now();
+        {
+            auto scope = traceIfAsked();
+            measuredExtract(*g.world.engine, out);
+        }
+        const auto end = Clock::now();
+        const bench::AllocCount after = bench::allocations();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        total.count += after.count - before.count;
+        total.bytes += after.bytes - before.bytes;
+    }
+    reportAllocations(state, total);
+    state.counters["meshes"] = static_cast<double>(out.meshes.size());
+    state.counters["canvas"] = static_cast<double>(out.canvas.size());
+}
+
+// Loading the main scene into an empty engine: reading and parsing the file,
+// building the objects and their Awake steps, then the first frame, which
+// runs every Start (placing the level).
+void BM_SceneLoad(benchmark::State& state) {
+    era::log().setQuiet(true);
+    for (auto _ : state) {
+        era::ComponentRegistry registry;
+        era::registerEngineComponents(registry);
+        game::registerGameComponents(registry);
+        auto engine = std::make_unique<era::Engine>(registry);
+        era::installStandardSystems(*engine);
+        const auto start = Clock::now();
+        engine->loadSceneFile(mainScene());
+        engine->frame(kFrame);
+        const auto end = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        benchmark::DoNotOptimize(engine->objectCount());
+    }
+}
+
+// Reloading it in a running game, as "next level" and "restart" do: the end of
+// the frame that asked for it (unloading the old scene, building the new one),
+// then the first frame of the new scene.
+void BM_SceneReload(benchmark::State& state) {
+    Game g;
+    g.startRun();
+    for (int i = 0; i < 30 * 5; ++i) g.world.engine->frame(kFrame, g.none);
+    for (auto _ : state) {
+        g.world.engine->LoadScene(g.world.engine->activeSceneName());
+        g.world.engine->frame(kFrame, g.none);
+        g.world.engine->frame(kFrame, g.none);
+    }
+    state.counters["objects"] = static_cast<double>(g.world.engine->objectCount());
+}
+
+// A whole level with autoplay "right", from the bot's first tap to the result
+// panel, as the headless loop plays it (the bot's look at the scene included).
+void BM_LevelPlayed(benchmark::State& state) {
+    int64_t frames = 0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        play::PlayWorld world("right");
+        while (world.bot.results().empty() && game::UIController::instance->isFirstTap) world.frame();
+        const auto start = Clock::now();
+        int64_t n = 0;
+        while (world.bot.results().empty()) {
+            world.frame();
+            ++n;
+            if (n > 30 * 600) {
+                state.SkipWithError("the level did not end in 600 s of game time");
+                return;
+            }
+        }
+        const double s = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(s);
+        frames += n;
+        seconds += s;
+    }
+    state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+    state.counters["fps"] = static_cast<double>(frames) / seconds;
+}
+
+}  // namespace
+
+BENCHMARK(BM_FrameWalk)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_FrameChoice)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_RenderExtractWalk)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_SceneLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SceneReload)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LevelPlayed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+BENCHMARK_MAIN();
