@@ -28,10 +28,14 @@
 
 #include "engine/core/object.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 
 namespace era {
@@ -108,6 +112,46 @@ private:
     friend class GameObject;
     GameObject* owner_ = nullptr;
 };
+
+namespace detail {
+// Whether a component's concrete type is a T, remembered per type: dynamic_cast
+// compares type names as strings, and GetComponent runs in every frame step.
+// A slot holds the last type seen there; another type just takes it over.
+template <class T>
+struct CastMemo {
+    struct Entry {
+        const std::type_info* type = nullptr;
+        bool isT = false;
+    };
+    static constexpr std::size_t kSlots = 64;
+    static inline thread_local Entry entries[kSlots];
+
+    static bool is(const Component& c) {
+        const std::type_info* type = &typeid(c);
+        Entry& e = entries[(reinterpret_cast<std::uintptr_t>(type) >> 4) % kSlots];
+        if (e.type != type) {
+            e.type = type;
+            e.isT = dynamic_cast<const T*>(&c) != nullptr;
+        }
+        return e.isT;
+    }
+};
+}  // namespace detail
+
+// dynamic_cast<T*> for components, without its cost after the first time a type is seen.
+template <class T>
+T* componentCast(Component* c) {
+    using U = std::remove_cv_t<T>;
+    if constexpr (std::is_base_of_v<Component, U>) {
+        return c && detail::CastMemo<U>::is(*c) ? static_cast<T*>(c) : nullptr;
+    } else {
+        return dynamic_cast<T*>(c);
+    }
+}
+template <class T>
+const T* componentCast(const Component* c) {
+    return componentCast<const T>(const_cast<Component*>(c));
+}
 
 namespace detail {
 template <class T>

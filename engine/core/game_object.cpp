@@ -12,17 +12,19 @@ GameObject::~GameObject() {
     components_.clear();
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->transform.parent() ? &o->transform.parent()->gameObject() : nullptr) {
-        if (!o->activeSelf_) return false;
-    }
-    return true;
+bool GameObject::computeActiveInHierarchy() const {
+    const Transform* parent = transform.parent();
+    // The parent's answer is remembered too, so siblings share one walk.
+    activeInHierarchy_ = activeSelf_ && (!parent || parent->gameObject().activeInHierarchy());
+    activeEpoch_ = detail::hierarchyEpoch;
+    return activeInHierarchy_;
 }
 
 void GameObject::SetActive(bool active) {
     if (active == activeSelf_) return;
     bool wasActive = activeInHierarchy();
     activeSelf_ = active;
+    detail::hierarchyChanged();
     if (!world || isTemplate) return;
     if (trace().on()) trace().event("active").str("object", path()).boolean("active", active);
     world->activationChanged(*this, wasActive);

@@ -18,6 +18,13 @@ namespace era {
 
 class Engine;
 
+namespace detail {
+// Moves on whenever an object's active flag or a parent changes anywhere, so an
+// object's remembered activeInHierarchy is good while it stays the same.
+inline uint64_t hierarchyEpoch = 1;
+inline void hierarchyChanged() { ++hierarchyEpoch; }
+}  // namespace detail
+
 class GameObject : public Object {
 public:
     explicit GameObject(std::string name = "GameObject");
@@ -30,7 +37,10 @@ public:
     Transform transform{this};
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const {
+        if (activeEpoch_ == detail::hierarchyEpoch) return activeInHierarchy_;
+        return computeActiveInHierarchy();
+    }
     // Activation changes are traced; activating may wake components (Awake/Start).
     void SetActive(bool active);
     bool CompareTag(const std::string& t) const { return tag == t; }
@@ -41,7 +51,7 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_) {
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = componentCast<T>(c.get())) return t;
         }
         return nullptr;
     }
@@ -56,7 +66,7 @@ public:
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
         if (!includeInactive && !activeSelf_) return;
         for (const auto& c : components_) {
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = componentCast<T>(c.get())) out.push_back(t);
         }
         for (Transform* child : transform.children()) {
             child->gameObject().GetComponentsInChildren(out, includeInactive);
@@ -79,10 +89,19 @@ public:
     bool pendingDestroy = false;
     uint64_t creationIndex = 0;
 
-    void setActiveSilently(bool active) { activeSelf_ = active; }
+    void setActiveSilently(bool active) {
+        activeSelf_ = active;
+        detail::hierarchyChanged();
+    }
 
 private:
+    bool computeActiveInHierarchy() const;
+
     bool activeSelf_ = true;
+    // activeInHierarchy as of hierarchyEpoch activeEpoch_: every frame step and
+    // contact asks it, and the walk to the root would otherwise run each time.
+    mutable bool activeInHierarchy_ = false;
+    mutable uint64_t activeEpoch_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -6,11 +6,6 @@ Object::Object() { ObjectTable::get().add(this, slot_, generation_); }
 Object::Object(const Object&) { ObjectTable::get().add(this, slot_, generation_); }
 Object::~Object() { ObjectTable::get().remove(slot_); }
 
-ObjectTable& ObjectTable::get() {
-    static ObjectTable table;
-    return table;
-}
-
 void ObjectTable::add(Object* object, uint32_t& slot, uint32_t& generation) {
     if (!free_.empty()) {
         slot = free_.back();

@@ -43,7 +43,11 @@ private:
 // Slot table shared by all Refs. Slot 0 is never used, so a zeroed Ref is empty.
 class ObjectTable {
 public:
-    static ObjectTable& get();
+    // Inlined: every Ref dereference comes through here.
+    [[gnu::always_inline]] static ObjectTable& get() {
+        static ObjectTable table;
+        return table;
+    }
     void add(Object* object, uint32_t& slot, uint32_t& generation);
     void remove(uint32_t slot);
     Object* find(uint32_t slot, uint32_t generation) const {

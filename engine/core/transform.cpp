@@ -40,6 +40,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    detail::hierarchyChanged();
     if (worldPositionStays) {
         setPosition(worldPos);
         setRotation(worldRot);
@@ -49,15 +50,33 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
 }
 
+namespace {
+// Both matrices are affine (last row 0 0 0 1): the product skips the terms that
+// are exactly zero, and sums the rest in glm's order, so the result is the same.
+glm::mat4 affineProduct(const glm::mat4& a, const glm::mat4& b) {
+    glm::mat4 r;
+    for (int c = 0; c < 3; ++c) {
+        r[c] = glm::vec4(glm::vec3(a[0]) * b[c][0] + glm::vec3(a[1]) * b[c][1] + glm::vec3(a[2]) * b[c][2],
+                         0.0f);
+    }
+    r[3] = glm::vec4(glm::vec3(a[0]) * b[3][0] + glm::vec3(a[1]) * b[3][1] + glm::vec3(a[2]) * b[3][2] +
+                         glm::vec3(a[3]),
+                     1.0f);
+    return r;
+}
+}  // namespace
+
+// Translation x rotation x scale, built directly: the rotation's columns scaled,
+// the position in the last column (what translate * toMat4 * scale gives).
 glm::mat4 Transform::localMatrix() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition);
-    m *= glm::toMat4(localRotation);
-    return glm::scale(m, localScale);
+    const glm::mat3 r = glm::mat3_cast(localRotation);
+    return glm::mat4(glm::vec4(r[0] * localScale.x, 0.0f), glm::vec4(r[1] * localScale.y, 0.0f),
+                     glm::vec4(r[2] * localScale.z, 0.0f), glm::vec4(localPosition, 1.0f));
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {
     glm::mat4 m = localMatrix();
-    for (const Transform* p = parent_; p; p = p->parent_) m = p->localMatrix() * m;
+    for (const Transform* p = parent_; p; p = p->parent_) m = affineProduct(p->localMatrix(), m);
     return m;
 }
 

@@ -112,7 +112,7 @@ glm::vec3 physics_detail::inverseInertiaOf(const Rigidbody& body) {
     glm::vec3 dims(0.5f);
     const BoxCollider* box = nullptr;
     for (const auto& c : o.components()) {
-        if (auto* b = dynamic_cast<const BoxCollider*>(c.get())) {
+        if (auto* b = componentCast<const BoxCollider>(c.get())) {
             if (!box || (box->isTrigger && !b->isTrigger)) box = b;
         }
     }

@@ -54,7 +54,7 @@ void RenderSystem::collectMeshes(const GameObject& root, std::vector<MeshDraw>& 
     // Matrices built downward from the root, so its own pose never enters.
     auto walk = [&](auto& self, const GameObject& o, const glm::mat4& toRoot) -> void {
         for (const auto& c : o.components()) {
-            const auto* r = dynamic_cast<const MeshRenderer*>(c.get());
+            const auto* r = componentCast<const MeshRenderer>(c.get());
             if (!r || !r->enabled) continue;
             MeshDraw d;
             d.primitive = r->mesh;

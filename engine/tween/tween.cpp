@@ -37,15 +37,29 @@ glm::vec3 mix(const glm::vec3& a, const glm::vec3& b, float p) {
     return {mix(a.x, b.x, p), mix(a.y, b.y, p), mix(a.z, b.z, p)};
 }
 
+// The angle between a tween's two orientations, taken once when it starts:
+// only the two sines that depend on the progress are left for each step.
+struct Arc {
+    float cosTheta = 1.0f;
+    float theta = 0.0f;
+    float sinTheta = 0.0f;
+    static Arc between(const glm::quat& a, const glm::quat& b) {
+        Arc arc;
+        arc.cosTheta = std::min(glm::dot(a, b), 1.0f);
+        if (arc.cosTheta > 0.9995f) return arc;
+        arc.theta = std::acos(arc.cosTheta);
+        arc.sinTheta = std::sin(arc.theta);
+        return arc;
+    }
+};
+
 // `b` is already on a's side (dot >= 0); p outside 0..1 overshoots along the same arc.
-glm::quat slerp(const glm::quat& a, const glm::quat& b, float p) {
+glm::quat slerp(const glm::quat& a, const glm::quat& b, const Arc& arc, float p) {
     if (p == 1.0f) return b;
     if (p == 0.0f) return a;
-    float cosTheta = std::min(glm::dot(a, b), 1.0f);
-    if (cosTheta > 0.9995f) return glm::normalize(a + (b - a) * p);
-    float theta = std::acos(cosTheta);
-    float s = std::sin(theta);
-    return glm::normalize(a * (std::sin((1.0f - p) * theta) / s) + b * (std::sin(p * theta) / s));
+    if (arc.cosTheta > 0.9995f) return glm::normalize(a + (b - a) * p);
+    const float s = arc.sinTheta;
+    return glm::normalize(a * (std::sin((1.0f - p) * arc.theta) / s) + b * (std::sin(p * arc.theta) / s));
 }
 
 glm::quat shortestTo(const glm::quat& from, const glm::quat& to) {
@@ -96,17 +110,31 @@ struct TweenManager::Tween {
     glm::vec3 up{0.0f, 1.0f, 0.0f};
     glm::quat qFrom{1.0f, 0.0f, 0.0f, 0.0f};
     glm::quat qTo{1.0f, 0.0f, 0.0f, 0.0f};
+    Arc arc;  // from qFrom to qTo, once started
     std::function<void()> onComplete;
 
-    bool targetAlive() const { return kind == Kind::Fill ? bool(image) : bool(object); }
+    // The live target, looked up once per step; false when it is gone.
+    struct Target {
+        Transform* transform = nullptr;
+        Image* image = nullptr;
+    };
+    bool resolve(Target& target) const {
+        if (kind == Kind::Fill) {
+            target.image = image.get();
+            return target.image != nullptr;
+        }
+        GameObject* o = object.get();
+        target.transform = o ? &o->transform : nullptr;
+        return o != nullptr;
+    }
 
-    void captureStart() {
+    void captureStart(const Target& target) {
         started = true;
         if (kind == Kind::Fill) {
-            from.x = image->fillAmount();
+            from.x = target.image->fillAmount();
             return;
         }
-        Transform& tr = object->transform;
+        Transform& tr = *target.transform;
         switch (kind) {
             case Kind::LocalMove:
                 from = tr.localPosition;
@@ -136,16 +164,19 @@ struct TweenManager::Tween {
             case Kind::Fill:
                 break;
         }
+        if (kind == Kind::LocalRotate || kind == Kind::Rotate || kind == Kind::LookAt) {
+            arc = Arc::between(qFrom, qTo);
+        }
     }
 
     // Sets the target to where the tween is at `fraction` of one play.
-    void apply(float fraction) {
+    void apply(const Target& target, float fraction) {
         float p = evaluate(ease, fraction);
         if (kind == Kind::Fill) {
-            image->SetFillAmount(mix(from.x, to.x, p));
+            target.image->SetFillAmount(mix(from.x, to.x, p));
             return;
         }
-        Transform& tr = object->transform;
+        Transform& tr = *target.transform;
         switch (kind) {
             case Kind::LocalMove:
                 tr.localPosition = mix(from, to, p);
@@ -154,11 +185,11 @@ struct TweenManager::Tween {
                 tr.localPosition.x = mix(from.x, to.x, p);
                 break;
             case Kind::LocalRotate:
-                tr.localRotation = slerp(qFrom, qTo, p);
+                tr.localRotation = slerp(qFrom, qTo, arc, p);
                 break;
             case Kind::Rotate:
             case Kind::LookAt:
-                tr.setRotation(slerp(qFrom, qTo, p));
+                tr.setRotation(slerp(qFrom, qTo, arc, p));
                 break;
             case Kind::PunchScale: {
                 float c = punchCurve(std::clamp(p, 0.0f, 1.0f), vibrato, elasticity);
@@ -171,9 +202,9 @@ struct TweenManager::Tween {
     }
 
     // Where the last play ends: a yoyo with an even number of plays ends back at the start.
-    void applyEnd() {
+    void applyEnd(const Target& target) {
         bool backAtStart = loops > 0 && loopType == LoopType::Yoyo && (loops - 1) % 2 == 1;
-        apply(backAtStart ? 0.0f : 1.0f);
+        apply(target, backAtStart ? 0.0f : 1.0f);
     }
 };
 
@@ -347,21 +378,22 @@ void TweenManager::update(float scaledDelta, float realDelta) {
 }
 
 void TweenManager::advance(Tween& t, double delta) {
-    if (!t.targetAlive()) {
+    Tween::Target target;
+    if (!t.resolve(target)) {
         finish(t, false);
         return;
     }
-    if (!t.started) t.captureStart();
+    if (!t.started) t.captureStart(target);
     const double duration = t.duration;
     if (!(duration > 0.0)) {
-        t.applyEnd();
+        t.applyEnd(target);
         finish(t, true);
         return;
     }
     t.elapsed += delta;
     if (t.loops > 0) {
         if (t.elapsed >= duration * t.loops - kEndSlack) {
-            t.applyEnd();
+            t.applyEnd(target);
             finish(t, true);
             return;
         }
@@ -370,8 +402,12 @@ void TweenManager::advance(Tween& t, double delta) {
     }
     double play = std::floor(t.elapsed / duration);
     double fraction = std::clamp((t.elapsed - play * duration) / duration, 0.0, 1.0);
-    if (t.loopType == LoopType::Yoyo && std::fmod(play, 2.0) == 1.0) fraction = 1.0 - fraction;
-    t.apply(static_cast<float>(fraction));
+    if (t.loopType == LoopType::Yoyo) {
+        // Odd plays run backwards; the integer test is fmod's answer, without its cost.
+        const bool odd = play < 9.0e15 ? (static_cast<int64_t>(play) & 1) != 0 : std::fmod(play, 2.0) == 1.0;
+        if (odd) fraction = 1.0 - fraction;
+    }
+    t.apply(target, static_cast<float>(fraction));
 }
 
 void TweenManager::finish(Tween& t, bool runCallback) {
@@ -394,12 +430,13 @@ void TweenManager::finish(Tween& t, bool runCallback) {
 }
 
 void TweenManager::completeNow(Tween& t) {
-    if (!t.targetAlive()) {
+    Tween::Target target;
+    if (!t.resolve(target)) {
         finish(t, false);
         return;
     }
-    if (!t.started) t.captureStart();
-    t.applyEnd();
+    if (!t.started) t.captureStart(target);
+    t.applyEnd(target);
     finish(t, true);
 }
 

@@ -94,9 +94,9 @@ void UISystem::walk(GameObject& object, const glm::mat4& parentWorld, glm::vec2 
     Node node;
     for (const auto& c : object.components()) {
         Component* raw = c.get();
-        if (!node.image) node.image = dynamic_cast<Image*>(raw);
-        if (!node.button) node.button = dynamic_cast<Button*>(raw);
-        if (!node.text) node.text = dynamic_cast<Text*>(raw);
+        if (!node.image) node.image = componentCast<Image>(raw);
+        if (!node.button) node.button = componentCast<Button>(raw);
+        if (!node.text) node.text = componentCast<Text>(raw);
     }
     if (node.image || node.button || node.text) {
         node.object = &object;
@@ -130,7 +130,7 @@ Button* UISystem::hitTest(glm::vec2 point) const {
         // The topmost hit takes the press for the nearest button at or above it.
         for (GameObject* o = n.object; o; o = parentOf(o)) {
             for (const auto& c : o->components()) {
-                auto* b = dynamic_cast<Button*>(c.get());
+                auto* b = componentCast<Button>(c.get());
                 if (b && b->enabled) return b;
             }
         }
