@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cmath>
+#include <utility>
 
 namespace era {
 
@@ -61,6 +62,11 @@ TraceLine::TraceLine(Trace& trace, std::string_view ev) : trace_(trace) {
 }
 
 TraceLine::~TraceLine() {
+    if (trace_.sink_) {
+        trace_.buffer_ += '}';
+        trace_.sink_(trace_.buffer_);
+        return;
+    }
     if (!trace_.out_) return;
     trace_.buffer_ += "}\n";
     std::fwrite(trace_.buffer_.data(), 1, trace_.buffer_.size(), trace_.out_);
@@ -113,7 +119,13 @@ bool Trace::open(const std::string& path) {
     return out_ != nullptr;
 }
 
+void Trace::openSink(LineSink sink) {
+    close();
+    sink_ = std::move(sink);
+}
+
 void Trace::close() {
+    sink_ = nullptr;
     if (out_ && ownsFile_) std::fclose(out_);
     out_ = nullptr;
     ownsFile_ = false;

@@ -8,10 +8,16 @@
 //   if (trace().on()) trace().event("prefs").str("key", key).num("value", v);
 //
 // The line is written when the returned TraceLine goes out of scope.
+//
+// Instead of a file, the lines can go to a callback (the browser build hands
+// them to the page), one complete JSON object per call, without the newline:
+//
+//   trace().openSink([](std::string_view line) { ... });
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -41,8 +47,11 @@ public:
     ~Trace();
     // "-" writes to standard output. Returns false if the file cannot be opened.
     bool open(const std::string& path);
+    // Sends every line to `sink` (replacing any file or earlier sink).
+    using LineSink = std::function<void(std::string_view line)>;
+    void openSink(LineSink sink);
     void close();
-    bool on() const { return out_ != nullptr; }
+    bool on() const { return out_ != nullptr || sink_ != nullptr; }
 
     void setClock(uint64_t frame, double t, double rt) {
         frame_ = frame;
@@ -55,6 +64,7 @@ public:
 private:
     friend class TraceLine;
     std::FILE* out_ = nullptr;
+    LineSink sink_;
     bool ownsFile_ = false;
     uint64_t frame_ = 0;
     double t_ = 0.0;

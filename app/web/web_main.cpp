@@ -1,0 +1,218 @@
+// web_main.cpp - era-runway in the browser: the same engine, game and scene as
+// the desktop, on a WebGL 2 canvas, driven by emscripten_set_main_loop.
+//
+// The page (web/index.html) loads this module. What the page can ask for:
+//   ?autoplay=right|wrong|random|rwr...   the bot plays, through the pointer path
+//   ?seed=N                               seed of the shared random generator
+// What the page gets:
+//   window.eraTrace       every trace line (docs/trace.md) as an object, in order
+//   window.eraButtons()   the buttons a tap would reach now, with their place on the page
+//   eraPage.firstFrame()  called once the first frame is drawn (hides the loading indicator)
+//   eraPage.fail(text)    called when the game cannot start (no WebGL 2, a bad scene)
+//
+// Preferences and analytics live in localStorage under "era-runway/"; haptics
+// go through navigator.vibrate where the browser has it.
+#include "app/autoplay.h"
+#include "engine/core/engine.h"
+#include "engine/core/standard.h"
+#include "engine/platform/analytics.h"
+#include "engine/platform/log.h"
+#include "engine/platform/trace.h"
+#include "engine/platform/web/key_value_storage.h"
+#include "engine/platform/web/local_storage_analytics_sink.h"
+#include "engine/platform/web/local_storage_preferences.h"
+#include "engine/platform/web/web_haptics.h"
+#include "engine/platform/web/web_window.h"
+#include "engine/serialize/fields.h"
+#include "engine/serialize/registry.h"
+#include "engine/ui/ui.h"
+#include "game/flow/game_preferences.h"
+#include "game/level/button_event.h"
+#include "game/level/level_generator.h"
+#include "game/level/level_info.h"
+#include "game/register.h"
+
+#include <emscripten.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const char* kScene = "/assets/scenes/main.scene.json";  // --preload-file assets@/assets
+constexpr const char* kStoragePrefix = "era-runway/";
+
+EM_JS(void, era_push_trace, (const char* line, int length), {
+    const entry = JSON.parse(UTF8ToString(line, length));
+    (window.eraTrace = window.eraTrace || []).push(entry);
+});
+
+EM_JS(char*, era_query, (const char* name), {
+    const value = new URLSearchParams(window.location.search).get(UTF8ToString(name));
+    return value === null ? 0 : allocateUTF8(value);
+});
+
+EM_JS(void, era_page_first_frame, (), {
+    if (window.eraPage && window.eraPage.firstFrame) window.eraPage.firstFrame();
+});
+
+EM_JS(void, era_page_fail, (const char* text), {
+    const message = UTF8ToString(text);
+    if (window.eraPage && window.eraPage.fail) window.eraPage.fail(message);
+    else console.error(message);
+});
+
+std::string query(const char* name) {
+    char* value = era_query(name);
+    std::string out = value ? value : "";
+    std::free(value);
+    return out;
+}
+
+// Everything the game needs, alive for as long as the page.
+struct WebGame {
+    era::ComponentRegistry registry;
+    std::unique_ptr<era::LocalStoragePreferences> prefs;
+    std::unique_ptr<era::RecordingAnalytics> analytics;
+    std::unique_ptr<era::WebHaptics> haptics;
+    std::unique_ptr<era::WebWindow> window;
+    std::unique_ptr<era::Engine> engine;
+    std::unique_ptr<app::Autoplay> bot;
+
+    era::RenderFrame frame;
+    era::WindowEvents events;
+    std::vector<era::PointerEvent> pointer;
+    double last = 0.0;
+    int loopRate = 0;
+    bool drawn = false;
+};
+
+WebGame* page = nullptr;
+
+int frameRate(const era::Engine& engine) {
+    return engine.time.targetFrameRate > 0 ? engine.time.targetFrameRate : 60;
+}
+
+void step() {
+    WebGame& g = *page;
+    // ---- Input
+    g.events = {};
+    g.window->poll(g.events);
+    double now = g.window->now();
+    if (!g.events.visible) {
+        // A hidden tab: no game time passes, and coming back does not jump.
+        g.last = now;
+        return;
+    }
+    g.pointer = g.events.pointer;
+    g.bot->step(*g.engine, g.pointer);
+
+    // ---- Update
+    g.engine->frame(now - g.last, g.pointer);
+    g.last = now;
+
+    // ---- Draw
+    g.engine->buildRenderFrame(g.frame);
+    g.window->present(g.frame);
+    if (!g.drawn) {
+        g.drawn = true;
+        era_page_first_frame();
+    }
+
+    // The game may change its target frame rate; the loop follows it.
+    if (int rate = frameRate(*g.engine); rate != g.loopRate) {
+        g.loopRate = rate;
+        emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 1000 / rate);
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+// window.eraButtons(): every button a tap would reach now (active, interactable),
+// with its centre and size in CSS pixels from the canvas element's top-left.
+// Choice buttons carry their piece's year; `year` at the top is the level's era.
+EMSCRIPTEN_KEEPALIVE const char* era_buttons_json() {
+    static std::string text;
+    nlohmann::json out = {{"buttons", nlohmann::json::array()}};
+    if (!page || !page->engine) return (text = out.dump()).c_str();
+    out["frame"] = page->engine->time.frameCount;
+    out["level"] = game::GamePreferences::GetLevel();
+    if (auto* gen = game::LevelGenerator::instance.get(); gen && gen->thisLevel) {
+        if (auto* info = gen->thisLevel->GetComponent<game::LevelInfo>(); info) {
+            out["year"] = info->levelClothe->_year;
+        }
+    }
+    auto* ui = page->engine->findSystem<era::UISystem>();
+    const float unit = page->window->cssPerCanvasUnit();
+    for (era::Button* b : ui ? ui->buttons : std::vector<era::Button*>{}) {
+        era::GameObject* o = b->owner();
+        if (!o || !o->activeInHierarchy() || !b->interactable || !b->enabled) continue;
+        glm::vec2 area = b->size;
+        if (area.x <= 0.0f || area.y <= 0.0f) {
+            if (auto* image = o->GetComponent<era::Image>()) area = image->size;
+        }
+        glm::vec3 scale = o->transform.lossyScale();
+        glm::vec2 centre = page->window->canvasToCss(era::UISystem::canvasPosition(*o));
+        nlohmann::json entry = {{"path", o->path()},
+                                {"x", centre.x},
+                                {"y", centre.y},
+                                {"width", area.x * scale.x * unit},
+                                {"height", area.y * scale.y * unit},
+                                {"methods", nlohmann::json::array()}};
+        for (const auto& call : b->onClick) entry["methods"].push_back(call.method);
+        if (auto* choice = o->GetComponent<game::ButtonEvent>()) entry["year"] = choice->year;
+        out["buttons"].push_back(std::move(entry));
+    }
+    return (text = out.dump()).c_str();
+}
+
+}  // extern "C"
+
+int main() {
+    page = new WebGame();  // lives as long as the page; the main loop never returns
+    WebGame& g = *page;
+
+    // ---- Initialization
+    era::trace().openSink([](std::string_view line) { era_push_trace(line.data(), int(line.size())); });
+    era::registerEngineComponents(g.registry);
+    game::registerGameComponents(g.registry);
+
+    era::KeyValueStorage& storage = era::browserLocalStorage();
+    g.prefs = std::make_unique<era::LocalStoragePreferences>(storage, kStoragePrefix);
+    g.analytics = std::make_unique<era::RecordingAnalytics>(
+        std::make_unique<era::LocalStorageAnalyticsSink>(storage, kStoragePrefix));
+    g.haptics = std::make_unique<era::WebHaptics>();
+
+    std::string reason;
+    g.window = era::WebWindow::create({}, reason);
+    if (!g.window) {
+        era_page_fail(reason.c_str());
+        return 1;
+    }
+
+    g.engine = std::make_unique<era::Engine>(g.registry);
+    era::installStandardSystems(*g.engine);
+    g.engine->setServices({g.prefs.get(), g.analytics.get(), g.haptics.get()});
+    std::string seed = query("seed");
+    if (!seed.empty()) g.engine->random.seed(std::strtoull(seed.c_str(), nullptr, 10));
+    try {
+        g.engine->loadSceneFile(kScene);
+    } catch (const era::SceneError& e) {
+        era_page_fail(e.what());
+        return 1;
+    }
+
+    std::string policy = query("autoplay");
+    g.bot = std::make_unique<app::Autoplay>(policy.empty() ? "none" : policy, "reload",
+                                            seed.empty() ? 1 : std::strtoull(seed.c_str(), nullptr, 10));
+
+    // ---- The loop: the browser calls step() at the game's frame rate.
+    g.last = g.window->now();
+    g.loopRate = frameRate(*g.engine);
+    emscripten_set_main_loop(step, g.loopRate, 1);
+    return 0;
+}

@@ -1,0 +1,231 @@
+// play.test.mjs - the browser build in headless Chromium, played through the
+// browser's own touch and mouse events.
+//
+//   ERA_WEB_URL=http://127.0.0.1:PORT/ node play.test.mjs
+//
+// Optional: ERA_SCREENSHOT (where to save a picture of the page mid-level),
+// ERA_WEB_METRICS (a JSON file for the time to the first drawn frame).
+// The page exposes its trace as window.eraTrace and the buttons a tap would
+// reach as window.eraButtons(); the test reads both to know where to tap, and
+// every tap is a real touchstart/touchend (or mousedown/mouseup) on the page.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { chromium } from "playwright-core";
+
+const baseUrl = process.env.ERA_WEB_URL;
+if (!baseUrl) throw new Error("set ERA_WEB_URL to the served page, e.g. http://127.0.0.1:8080/");
+
+const CANVAS_W = 1080;
+const CANVAS_H = 1920;
+const WAIT = { timeout: 120_000 }; // software WebGL on a busy machine can be slow
+
+let profile;
+let context;
+
+before(async () => {
+  const executablePath = execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
+  profile = fs.mkdtempSync(path.join(os.tmpdir(), "era-web-profile-"));
+  const args = [
+    "--disable-gpu", // WebGL 2 then runs on SwiftShader
+    "--disable-quic",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+  ];
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  context = await chromium.launchPersistentContext(profile, {
+    executablePath,
+    headless: true,
+    hasTouch: true,
+    isMobile: false,
+    viewport: { width: 540, height: 960 },
+    args,
+  });
+});
+
+after(async () => {
+  await context?.close();
+  if (profile) fs.rmSync(profile, { recursive: true, force: true });
+});
+
+// ---- Helpers ----------------------------------------------------------------
+
+async function openGame(page) {
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  await page.goto(baseUrl);
+  await page.waitForFunction(() => window.eraFirstFrameMs !== undefined || window.eraFailure, null, WAIT);
+  const failure = await page.evaluate(() => window.eraFailure);
+  assert.equal(failure, undefined, `the page says it cannot start: ${failure}`);
+  assert.deepEqual(errors, []);
+  return page.evaluate(() => window.eraFirstFrameMs);
+}
+
+// Waits for the first trace line at or after `from` whose fields include all of
+// `fields` (and whose object matches `objectPattern`, if given). Returns its index.
+async function waitForTrace(page, from, fields, objectPattern = "") {
+  const handle = await page.waitForFunction(
+    ({ from, fields, objectPattern }) => {
+      const t = window.eraTrace;
+      const pattern = objectPattern && new RegExp(objectPattern);
+      for (let i = from; i < t.length; i++) {
+        const e = t[i];
+        if (Object.entries(fields).every(([k, v]) => e[k] === v) &&
+            (!pattern || (typeof e.object === "string" && pattern.test(e.object)))) {
+          return i + 1; // 0 would read as "not yet"
+        }
+      }
+      return 0;
+    },
+    { from, fields, objectPattern },
+    WAIT,
+  );
+  return (await handle.jsonValue()) - 1;
+}
+
+const traceLines = (page, from = 0) => page.evaluate((from) => window.eraTrace.slice(from), from);
+
+// A point given in canvas units (origin at the centre, y up) as a page point.
+async function pagePoint(page, canvasX, canvasY) {
+  const box = await page.locator("#canvas").boundingBox();
+  const scale = Math.min(box.width / CANVAS_W, box.height / CANVAS_H);
+  return {
+    x: box.x + box.width / 2 + canvasX * scale,
+    y: box.y + box.height / 2 - canvasY * scale,
+  };
+}
+
+async function tapButton(page, button) {
+  await page.touchscreen.tap(button.x, button.y);
+}
+
+// The buttons (those `pick` keeps) once they stop moving: panels and result
+// cards slide in when they open, and a tap must go where the button will be.
+async function settledButtons(page, pick) {
+  let last = null;
+  for (let i = 0; i < 50; i++) {
+    const state = await page.evaluate(() => window.eraButtons());
+    const mine = state.buttons.filter(pick);
+    const still = last && mine.length > 0 && mine.length === last.length &&
+      mine.every((b, k) => Math.abs(b.x - last[k].x) < 0.5 && Math.abs(b.y - last[k].y) < 0.5);
+    if (still) return { ...state, buttons: mine };
+    last = mine;
+    await page.waitForTimeout(100);
+  }
+  throw new Error("the buttons never settled: " + JSON.stringify(last));
+}
+
+// ---- Tests ------------------------------------------------------------------
+
+test("a level played by touch reaches the win panel, and the raised level survives a reload", async () => {
+  const page = await context.newPage();
+  const firstFrameMs = await openGame(page);
+  assert.ok(await page.locator("#loading").isHidden(), "the loading indicator is gone after the first frame");
+  let at = await waitForTrace(page, 0, { ev: "scene", name: "Main" });
+  let state = await page.evaluate(() => window.eraButtons());
+  assert.equal(state.level, 0, "a fresh browser profile starts at the first level");
+
+  // The first tap, on the empty middle of the screen, starts the run; one tap is one press.
+  const start = await pagePoint(page, 0, 200);
+  await page.touchscreen.tap(start.x, start.y);
+  at = await waitForTrace(page, at, { ev: "analytics", kind: "progression", status: "start", id: "Level0" });
+  const taps = (await traceLines(page)).filter((e) => e.ev === "tap");
+  assert.equal(taps.length, 1, "a touch is not also delivered as a mouse click");
+  assert.ok(Math.abs(taps[0].x - 540) <= 2 && Math.abs(taps[0].y - 760) <= 2,
+    `the tap lands where it was aimed (canvas 540, 760), got ${taps[0].x}, ${taps[0].y}`);
+
+  // Three checkpoints: each opens a panel; tap the piece of the level's era.
+  for (let checkpoint = 0; checkpoint < 3; checkpoint++) {
+    at = await waitForTrace(page, at, { ev: "active", active: true }, "^Canvas/Panels/Panel [^/]+$");
+    const panel = (await traceLines(page, at))[0].object;
+    state = await settledButtons(page, (b) => b.path.startsWith(panel + "/") && b.year !== undefined);
+    const choices = state.buttons;
+    assert.ok(choices.length >= 2, `${panel} offers a choice (${JSON.stringify(choices)})`);
+    const right = choices.find((b) => b.year === state.year);
+    assert.ok(right, `${panel} offers a piece from ${state.year}`);
+    if (checkpoint === 0 && process.env.ERA_SCREENSHOT) {
+      await page.screenshot({ path: process.env.ERA_SCREENSHOT });
+    }
+    await tapButton(page, right);
+    at = await waitForTrace(page, at, { ev: "click", object: right.path });
+  }
+
+  at = await waitForTrace(page, at, { ev: "active", object: "Canvas/Win", active: true });
+  await waitForTrace(page, at, { ev: "analytics", kind: "progression", status: "complete", id: "Level0" });
+  assert.equal((await traceLines(page)).filter((e) => e.ev === "error").length, 0, "no guarded errors");
+
+  // Next level: the stored level goes up, in localStorage, before the scene reloads.
+  state = await settledButtons(page, (b) => b.path.startsWith("Canvas/Win/"));
+  const next = state.buttons.find((b) => b.methods.includes("NextLevel"));
+  assert.ok(next, `the win panel has a next-level control (${JSON.stringify(state.buttons)})`);
+  await tapButton(page, next);
+  at = await waitForTrace(page, at, { ev: "prefs", key: "level", value: 1 });
+  await waitForTrace(page, at, { ev: "scene", name: "Main" });
+
+  const stored = await page.evaluate(() => ({
+    level: localStorage.getItem("era-runway/level"),
+    analytics: localStorage.getItem("era-runway/analytics"),
+  }));
+  assert.equal(stored.level, "1");
+  const funnel = stored.analytics.trim().split("\n").map((line) => JSON.parse(line));
+  assert.deepEqual(
+    funnel.filter((e) => e.kind === "progression").map((e) => `${e.status} ${e.id}`),
+    ["start Level0", "complete Level0"],
+  );
+
+  // A reload is a new run of the program: the level comes back from the browser's storage.
+  await page.reload();
+  await page.waitForFunction(() => window.eraFirstFrameMs !== undefined, null, WAIT);
+  await waitForTrace(page, 0, { ev: "scene", name: "Main" });
+  state = await page.evaluate(() => window.eraButtons());
+  assert.equal(state.level, 1);
+  await waitForTrace(page, 0, { ev: "text", text: "LEVEL 2" });
+
+  if (process.env.ERA_WEB_METRICS) {
+    fs.writeFileSync(process.env.ERA_WEB_METRICS, JSON.stringify({ firstFrameMs }) + "\n");
+  }
+  await page.close();
+});
+
+test("on a landscape desktop window the canvas is letterboxed and a mouse click starts the run", async () => {
+  const page = await context.newPage();
+  await page.setViewportSize({ width: 1280, height: 720 });
+  await openGame(page);
+  const box = await page.locator("#canvas").boundingBox();
+  assert.ok(Math.abs(box.width / box.height - 9 / 16) < 0.01, `9:16 canvas, got ${box.width}x${box.height}`);
+  assert.ok(Math.abs(box.height - 720) < 1 && Math.abs(box.x + box.width / 2 - 640) < 1, "full height, centred");
+  const scroll = await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.scrollHeight]);
+  assert.deepEqual(scroll, [1280, 720], "nothing to scroll");
+
+  const start = await pagePoint(page, -200, 300);
+  await page.mouse.click(start.x, start.y);
+  const at = await waitForTrace(page, 0, { ev: "tap" });
+  const tap = (await traceLines(page, at))[0];
+  assert.ok(Math.abs(tap.x - 340) <= 2 && Math.abs(tap.y - 660) <= 2, `click at canvas 340, 660, got ${tap.x}, ${tap.y}`);
+  await waitForTrace(page, at, { ev: "analytics", kind: "progression", status: "start" });
+  await page.close();
+});
+
+test("without WebGL 2 the page says so and does not load the game", async () => {
+  const page = await context.newPage();
+  const requested = [];
+  page.on("request", (r) => requested.push(new URL(r.url()).pathname));
+  await page.addInitScript(() => {
+    const original = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return kind === "webgl2" ? null : original.call(this, kind, ...rest);
+    };
+  });
+  await page.goto(baseUrl);
+  const message = page.locator("#message");
+  await message.waitFor({ state: "visible", ...WAIT });
+  assert.match(await message.innerText(), /WebGL 2/);
+  assert.ok(await page.locator("#loading").isHidden());
+  assert.ok(!requested.some((p) => p.endsWith(".wasm") || p.endsWith(".js")), `requested ${requested}`);
+  await page.close();
+});
