@@ -75,9 +75,21 @@ glm::mat4 Transform::localMatrix() const {
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {
-    glm::mat4 m = localMatrix();
-    for (const Transform* p = parent_; p; p = p->parent_) m = affineProduct(p->localMatrix(), m);
-    return m;
+    if (!parent_) return localMatrix();
+    return affineProduct(parent_->localToWorldMatrix(), localMatrix());
+}
+
+const glm::mat4& Transform::localToWorldMatrix(uint64_t stamp) const {
+    if (worldStamp_ != stamp) {
+        stampedWorld_ = parent_ ? affineProduct(parent_->localToWorldMatrix(stamp), localMatrix()) : localMatrix();
+        worldStamp_ = stamp;
+    }
+    return stampedWorld_;
+}
+
+uint64_t Transform::newPoseStamp() {
+    static uint64_t last = 0;
+    return ++last;
 }
 
 glm::vec3 Transform::position() const {

@@ -11,6 +11,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <cstdint>
 #include <vector>
 
 namespace era {
@@ -37,7 +38,15 @@ public:
     void SetParent(Transform* parent, bool worldPositionStays = true);
 
     glm::mat4 localMatrix() const;
+    // Built from the root down (parent's world x local), so it equals the
+    // remembered matrix below bit for bit.
     glm::mat4 localToWorldMatrix() const;
+    // The same, remembered under `stamp` (from newPoseStamp()): an engine step
+    // that reads many transforms while none of them changes (a physics step's
+    // colliders, the render extract) multiplies each shared ancestor once. A
+    // stamp is good only while no pose or parent changes; take a new one after.
+    const glm::mat4& localToWorldMatrix(uint64_t stamp) const;
+    static uint64_t newPoseStamp();
     glm::mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 
     glm::vec3 position() const;
@@ -69,6 +78,8 @@ private:
     GameObject* owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    mutable glm::mat4 stampedWorld_{1.0f};
+    mutable uint64_t worldStamp_ = 0;
 };
 
 }  // namespace era

@@ -62,14 +62,18 @@ Physics& physics() { return engine().system<Physics>(); }
 
 // ---- Colliders ----------------------------------------------------------------
 
-void Collider::worldBounds(glm::vec3& min, glm::vec3& max) const {
-    glm::mat4 m = transform().localToWorldMatrix();
-    glm::vec3 c(m * glm::vec4(center, 1.0f));
-    glm::vec3 h = glm::abs(size) * 0.5f;
+void physics_detail::boundsOf(const Collider& collider, const glm::mat4& m, glm::vec3& min,
+                              glm::vec3& max) {
+    glm::vec3 c(m * glm::vec4(collider.center, 1.0f));
+    glm::vec3 h = glm::abs(collider.size) * 0.5f;
     glm::vec3 extent = glm::abs(glm::vec3(m[0])) * h.x + glm::abs(glm::vec3(m[1])) * h.y +
                        glm::abs(glm::vec3(m[2])) * h.z;
     min = c - extent;
     max = c + extent;
+}
+
+void Collider::worldBounds(glm::vec3& min, glm::vec3& max) const {
+    physics_detail::boundsOf(*this, transform().localToWorldMatrix(), min, max);
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
@@ -156,6 +160,8 @@ void Joint::onLeaveScene() {
 
 void Physics::fixedStep(float dt) {
     if (dt <= 0.0f) return;
+    // Poses are read many times over until writeBack changes them.
+    poseStamp_ = Transform::newPoseStamp();
     prepareBodies();
     configureJoints();
     if (!order_.empty()) {
@@ -177,10 +183,11 @@ void Physics::sceneUnloading() {
 
 void Physics::reportTriggers() {
     volumes_.clear();
+    poseStamp_ = Transform::newPoseStamp();  // writeBack has moved the bodies
     for (BoxCollider* c : colliders) {
         if (!c->enabled || !takesPart(c->gameObject())) continue;
         Volume v{c, c->attachedRigidbody(), {}, {}};
-        c->worldBounds(v.min, v.max);
+        physics_detail::boundsOf(*c, c->transform().localToWorldMatrix(poseStamp_), v.min, v.max);
         volumes_.push_back(v);
     }
     // Sweep on x: only volumes whose x ranges overlap are compared.

@@ -215,6 +215,7 @@ private:
     std::vector<uint32_t> sweep_;
     std::vector<Pair> touching_;  // pairs overlapping at the previous step
     std::vector<Pair> now_;
+    uint64_t poseStamp_ = 0;  // Transform::localToWorldMatrix(stamp) while no pose changes
 };
 
 Physics& physics();

@@ -8,6 +8,7 @@
 
 namespace era {
 
+class Collider;
 class Rigidbody;
 
 namespace physics_detail {
@@ -21,6 +22,16 @@ inline bool takesPart(const GameObject& o) {
     }
     return true;
 }
+
+// Transform::position() through the pose memo of the step (see Transform::localToWorldMatrix(stamp)).
+inline glm::vec3 worldPosition(const Transform& t, uint64_t stamp) {
+    const Transform* parent = t.parent();
+    if (!parent) return t.localPosition;
+    return glm::vec3(parent->localToWorldMatrix(stamp) * glm::vec4(t.localPosition, 1.0f));
+}
+
+// World-space axis-aligned bounds of a collider's box under its world matrix.
+void boundsOf(const Collider& collider, const glm::mat4& world, glm::vec3& min, glm::vec3& max);
 
 // Inverse of the body's inertia in its own axes, from the box of its own collider.
 glm::vec3 inverseInertiaOf(const Rigidbody& body);

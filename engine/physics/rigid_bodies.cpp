@@ -149,7 +149,7 @@ void Physics::prepareBodies() {
             b->pendingForce = b->pendingTorque = glm::vec3(0.0f);
             b->pendingImpulse = b->pendingAngularImpulse = glm::vec3(0.0f);
             if (active) {
-                s.position = t.position();
+                s.position = physics_detail::worldPosition(t, poseStamp_);
                 s.rotation = t.rotation();
                 s.scale = t.lossyScale();
             }
@@ -158,7 +158,7 @@ void Physics::prepareBodies() {
         // A free body keeps its own world pose unless game code moved it.
         if (!s.simulated || t.localPosition != s.writtenLocalPosition ||
             t.localRotation != s.writtenLocalRotation) {
-            s.position = t.position();
+            s.position = physics_detail::worldPosition(t, poseStamp_);
             s.rotation = t.rotation();
             s.writtenLocalPosition = t.localPosition;
             s.writtenLocalRotation = t.localRotation;
@@ -232,9 +232,9 @@ void Physics::collectShapes() {
         // that moved since the last step does not matter.
         Shape shape;
         shape.body = body;
-        glm::mat4 m = c->transform().localToWorldMatrix();
+        const glm::mat4& m = c->transform().localToWorldMatrix(poseStamp_);
         const Transform& bt = body->transform();
-        glm::vec3 origin = bt.position();
+        glm::vec3 origin = physics_detail::worldPosition(bt, poseStamp_);
         glm::quat toBody = glm::conjugate(bt.rotation());
         glm::vec3 h = glm::abs(c->size) * 0.5f;
         for (int k = 0; k < 8; ++k) {

@@ -23,12 +23,14 @@ void RenderSystem::extract(RenderFrame& out) {
         out.lightDirection = cam->lightDirection;
     }
 
+    // Nothing moves while the frame is read: shared ancestors are multiplied once.
+    const uint64_t stamp = Transform::newPoseStamp();
     for (const MeshRenderer* r : renderers) {
         const GameObject* o = r->owner();
         if (!r->enabled || !o || o->isTemplate || o->pendingDestroy || !o->activeInHierarchy()) continue;
         MeshDraw d;
         d.primitive = r->mesh;
-        d.model = shapeMatrix(*r, r->placement().transform.localToWorldMatrix());
+        d.model = shapeMatrix(*r, r->placement().transform.localToWorldMatrix(stamp));
         d.color = r->color;
         out.meshes.push_back(d);
     }

@@ -95,5 +95,26 @@ TEST_F(HierarchyTest, WorldMatrixIsTheProductOfTheLocalTranslateRotateScaleMatri
     EXPECT_EQ(hand.transform.localMatrix(), local(hand.transform));
 }
 
+TEST_F(HierarchyTest, StampedWorldMatrixEqualsTheDirectOneAndANewStampSeesAMove) {
+    GameObject& root = engine.createObject("Root");
+    GameObject& left = engine.createObject("Left", &root);
+    GameObject& right = engine.createObject("Right", &root);
+    root.transform.localPosition = {0.1f, 0.2f, 0.3f};
+    root.transform.localRotation = Transform::fromEuler({17.0f, -43.0f, 71.0f});
+    root.transform.localScale = {1.5f, 0.75f, 2.0f};
+    left.transform.localPosition = {-1.0f, 2.0f, 0.5f};
+    right.transform.localRotation = Transform::fromEuler({90.0f, 0.0f, 12.0f});
+
+    uint64_t stamp = Transform::newPoseStamp();
+    EXPECT_EQ(left.transform.localToWorldMatrix(stamp), left.transform.localToWorldMatrix());
+    EXPECT_EQ(right.transform.localToWorldMatrix(stamp), right.transform.localToWorldMatrix())
+        << "the second child reuses the root's remembered matrix";
+
+    root.transform.localPosition.x += 10.0f;
+    stamp = Transform::newPoseStamp();
+    EXPECT_EQ(right.transform.localToWorldMatrix(stamp), right.transform.localToWorldMatrix());
+    EXPECT_FLOAT_EQ(right.transform.localToWorldMatrix(stamp)[3].x, 10.1f);
+}
+
 }  // namespace
 }  // namespace era::test
