@@ -69,11 +69,13 @@ fs::path executableDir() {
     return ec ? fs::path() : exe.parent_path();
 }
 
+#if ERA_HAVE_WINDOW
 bool hasDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
 }
+#endif
 
 void printSummary(const RunReport& r, std::FILE* out) {
     for (size_t i = 0; i < r.levels.size(); ++i) {

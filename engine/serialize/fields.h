@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -57,6 +58,10 @@ template <class T>
 concept VisitableRecord = requires(T& t, class JsonFieldReader& r) { t.visit(r); };
 
 const char* jsonKindName(const nlohmann::json& j);
+
+// A JSON number as a float; false if it is beyond a float's range (1e39 would
+// otherwise arrive as infinity and spread NaN through transforms and physics).
+bool jsonToFloat(const nlohmann::json& j, float& out);
 
 class JsonFieldReader {
 public:
@@ -112,8 +117,11 @@ public:
     }
 
     // Runtime state: never read from a file (a file naming it is an unknown field).
+    // A runtime reference still gets its name, so a fault reports which one was empty.
     template <class T>
-    void runtime(const char*, T&) {}
+    void runtime(const char* name, T& field) {
+        setLabel(field, name);
+    }
 
     [[noreturn]] void fail(const std::string& pointer, const std::string& what) const {
         throw SceneError(file_, pointer, what);
@@ -143,13 +151,15 @@ private:
     }
     void read(const nlohmann::json& j, const std::string& p, int& v, const char*) {
         if (!j.is_number_integer()) fail(p, std::string("expected a whole number, got ") + jsonKindName(j));
-        auto value = j.get<int64_t>();
-        if (value < INT32_MIN || value > INT32_MAX) fail(p, "number out of range for a 32-bit integer");
+        // Above INT64_MAX the parser keeps the number unsigned; read as signed it would wrap.
+        bool tooBig = j.is_number_unsigned() && j.get<uint64_t>() > uint64_t(INT32_MAX);
+        auto value = tooBig ? int64_t(0) : j.get<int64_t>();
+        if (tooBig || value < INT32_MIN || value > INT32_MAX) fail(p, "number out of range for a 32-bit integer");
         v = static_cast<int>(value);
     }
     void read(const nlohmann::json& j, const std::string& p, float& v, const char*) {
         expectNumber(j, p);
-        v = j.get<float>();
+        if (!jsonToFloat(j, v)) fail(p, "number out of range for a float");
     }
     void read(const nlohmann::json& j, const std::string& p, std::string& v, const char*) {
         if (!j.is_string()) fail(p, std::string("expected a string, got ") + jsonKindName(j));
@@ -162,7 +172,7 @@ private:
         }
         for (int i = 0; i < N; ++i) {
             expectNumber(j[i], p + "/" + std::to_string(i));
-            out[i] = j[i].get<float>();
+            if (!jsonToFloat(j[i], out[i])) fail(p + "/" + std::to_string(i), "number out of range for a float");
         }
     }
     void read(const nlohmann::json& j, const std::string& p, glm::vec2& v, const char*) {
@@ -185,6 +195,14 @@ private:
         requires std::is_enum_v<E>
     void read(const nlohmann::json& j, const std::string& p, E& v, const char*) {
         if (j.is_number_integer()) {
+            // Where the names are known, so is the range: code switching on the
+            // value must never see one outside it.
+            if (EnumNames<E>::count > 0 &&
+                (j.is_number_unsigned() ? j.get<uint64_t>() >= uint64_t(EnumNames<E>::count)
+                                        : (j.get<int64_t>() < 0 || j.get<int64_t>() >= EnumNames<E>::count))) {
+                fail(p, "expected a number from 0 to " + std::to_string(EnumNames<E>::count - 1) +
+                            " or a name");
+            }
             v = static_cast<E>(j.get<int>());
             return;
         }

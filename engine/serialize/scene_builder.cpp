@@ -2,8 +2,13 @@
 
 #include "engine/core/transform.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -21,6 +26,13 @@ const char* jsonKindName(const nlohmann::json& j) {
         case nlohmann::json::value_t::number_float: return "a number";
         default: return "something else";
     }
+}
+
+bool jsonToFloat(const nlohmann::json& j, float& out) {
+    double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max())) return false;
+    out = static_cast<float>(d);
+    return true;
 }
 
 void JsonFieldReader::read(const nlohmann::json& j, const std::string& p, glm::quat& v,
@@ -47,7 +59,51 @@ struct Builder {
         return (ec ? std::filesystem::path(path) : absolute).lexically_normal().string();
     }
 
-    nlohmann::json parse(const std::string& text, const std::string& file) {
+    // A file parsed by the last build, and parsed again only if its text
+    // changed: a reload ("next level", "restart") rereads the same files, and
+    // parsing is over half the cost of building them.
+    struct ParsedFile {
+        std::string text;
+        std::shared_ptr<const nlohmann::json> doc;
+        uint64_t build = 0;  // the last build that used it
+    };
+    struct ParseCache {
+        std::mutex mutex;
+        std::map<std::string, ParsedFile> files;
+        uint64_t builds = 0;
+    };
+    static ParseCache& parseCache() {
+        static ParseCache cache;
+        return cache;
+    }
+    uint64_t build = 0;  // this build's number in the cache
+
+    std::shared_ptr<const nlohmann::json> parse(const std::string& text, const std::string& file) {
+        ParseCache& cache = parseCache();
+        {
+            std::lock_guard<std::mutex> lock(cache.mutex);
+            if (build == 0) build = ++cache.builds;
+            auto it = cache.files.find(file);
+            if (it != cache.files.end() && it->second.text == text) {
+                it->second.build = build;
+                return it->second.doc;
+            }
+        }
+        auto doc = std::make_shared<const nlohmann::json>(parseText(text, file));
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        cache.files[file] = ParsedFile{text, doc, build};
+        return doc;
+    }
+    // Forgets the files this build did not use.
+    void trimParseCache() {
+        ParseCache& cache = parseCache();
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        for (auto it = cache.files.begin(); it != cache.files.end();) {
+            it = it->second.build == build ? std::next(it) : cache.files.erase(it);
+        }
+    }
+
+    static nlohmann::json parseText(const std::string& text, const std::string& file) {
         try {
             return nlohmann::json::parse(text);
         } catch (const nlohmann::json::parse_error& e) {
@@ -69,7 +125,19 @@ struct Builder {
         }
     }
 
+    // A device or a pipe named by mistake would be read forever, or block.
+    static std::string notAFile(const std::string& path) {
+        std::error_code ec;
+        auto status = std::filesystem::status(path, ec);
+        if (std::filesystem::is_directory(status)) return "is a folder, not a file";
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+            return "is not a regular file";
+        }
+        return "";
+    }
+
     static std::string readFile(const std::string& path) {
+        if (std::string why = notAFile(path); !why.empty()) throw SceneError(path, "", why);
         std::ifstream in(path, std::ios::binary);
         if (!in) throw SceneError(path, "", "cannot open the file");
         std::stringstream ss;
@@ -112,11 +180,14 @@ struct Builder {
                 }
                 // A file reached twice (a diamond) adds its templates once.
                 if (!includedFiles.insert(key).second) continue;
+                if (std::string why = notAFile(incPath); !why.empty()) {
+                    fail(file, where, "cannot open the included file " + incPath + ": " + why);
+                }
                 std::ifstream probe(incPath, std::ios::binary);
                 if (!probe) fail(file, where, "cannot open the included file " + incPath);
                 fileStack.push_back(key);
                 std::string text = readFile(incPath);
-                root(parse(text, incPath), incPath, included.parent_path().string(), false);
+                root(*parse(text, incPath), incPath, included.parent_path().string(), false);
                 fileStack.pop_back();
             }
         }
@@ -143,9 +214,16 @@ struct Builder {
         return *readers.back();
     }
 
+    // Building recurses once per level of children; a file nested thousands
+    // deep (a generator gone wrong) would overflow the stack instead of failing.
+    static constexpr int kMaxDepth = 256;
+
     GameObject& object(const nlohmann::json& j, const std::string& file, const std::string& where,
-                       GameObject* parent, bool isTemplate) {
+                       GameObject* parent, bool isTemplate, int depth = 1) {
         if (!j.is_object()) fail(file, where, std::string("expected an object, got ") + jsonKindName(j));
+        if (depth > kMaxDepth) {
+            fail(file, where, "objects nested deeper than " + std::to_string(kMaxDepth) + " levels");
+        }
         auto owned = std::make_unique<GameObject>();
         GameObject& o = *owned;
         o.isTemplate = isTemplate;
@@ -168,14 +246,18 @@ struct Builder {
                 o.setActiveSilently(v.get<bool>());
             } else if (k == "position" || k == "rotation" || k == "scale") {
                 if (k == "scale" && v.is_number()) {
-                    o.transform.localScale = glm::vec3(v.get<float>());
+                    float uniform = 0.0f;
+                    if (!jsonToFloat(v, uniform)) fail(file, at, "number out of range for a float");
+                    o.transform.localScale = glm::vec3(uniform);
                     continue;
                 }
                 if (!v.is_array() || v.size() != 3) fail(file, at, "expected an array of 3 numbers");
                 glm::vec3 value;
                 for (int i = 0; i < 3; ++i) {
                     if (!v[i].is_number()) fail(file, at + "/" + std::to_string(i), std::string("expected a number, got ") + jsonKindName(v[i]));
-                    value[i] = v[i].get<float>();
+                    if (!jsonToFloat(v[i], value[i])) {
+                        fail(file, at + "/" + std::to_string(i), "number out of range for a float");
+                    }
                 }
                 if (k == "position") o.transform.localPosition = value;
                 if (k == "rotation") o.transform.localRotation = Transform::fromEuler(value);
@@ -204,7 +286,8 @@ struct Builder {
         if (auto children = j.find("children"); children != j.end()) {
             if (!children->is_array()) fail(file, where + "/children", "expected an array of objects");
             for (size_t i = 0; i < children->size(); ++i) {
-                object((*children)[i], file, where + "/children/" + std::to_string(i), &o, isTemplate);
+                object((*children)[i], file, where + "/children/" + std::to_string(i), &o, isTemplate,
+                       depth + 1);
             }
         }
         return o;
@@ -261,9 +344,16 @@ struct Builder {
 BuiltScene buildSceneText(const std::string& text, const std::string& displayName,
                           const ComponentRegistry& registry, const std::string& baseDir) {
     Builder b{registry, {}, {}, {Builder::identity(displayName)}, {}, {}};
-    b.root(b.parse(text, displayName), displayName, baseDir, true);
+    b.root(*b.parse(text, displayName), displayName, baseDir, true);
     b.resolve(displayName);
+    b.trimParseCache();
     return std::move(b.scene);
+}
+
+void forgetParsedSceneFiles() {
+    Builder::ParseCache& cache = Builder::parseCache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    cache.files.clear();
 }
 
 BuiltScene buildSceneFile(const std::string& path, const ComponentRegistry& registry) {

@@ -1,0 +1,168 @@
+// The program started on a data folder whose preferences or analytics file is
+// damaged: it warns once per file, keeps the old file aside, plays with defaults.
+#include "engine/platform/analytics_log.h"
+#include "engine/platform/native/file_analytics_sink.h"
+#include "engine/platform/native/sqlite_preferences.h"
+#include "reliability_support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace reliability {
+namespace {
+
+constexpr const char* kPrefs = era::SqlitePreferences::kFileName;
+constexpr const char* kAnalytics = era::FileAnalyticsSink::kFileName;
+
+// A store that reached level 3; padded so that it spans several pages.
+void storeLevelThree(const fs::path& dir) {
+    era::SqlitePreferences store(dir);
+    for (int i = 0; i < 200; ++i) store.setInt("padding-" + std::to_string(i), i);
+    store.setInt("level", 3);
+}
+
+void intactStore(const fs::path& dir) { storeLevelThree(dir); }
+void garbageStore(const fs::path& dir) { writeBytes(dir / kPrefs, garbage(8192, 7)); }
+void truncatedStore(const fs::path& dir) {
+    storeLevelThree(dir);
+    fs::resize_file(dir / kPrefs, fs::file_size(dir / kPrefs) / 2);
+}
+void folderForStore(const fs::path& dir) {
+    fs::create_directories(dir / kPrefs);
+    writeBytes(dir / kPrefs / "keep.txt", "mine");
+}
+
+void noLog(const fs::path&) {}
+void garbageLog(const fs::path& dir) { writeBytes(dir / kAnalytics, garbage(3000, 11)); }
+// A record that is not the last one is damaged: not a crash's torn tail.
+void brokenLog(const fs::path& dir) {
+    writeBytes(dir / kAnalytics,
+               "{\"kind\": \"progression\", \"status\": \"start\", \"id\": \"Level0\"}\n"
+               "{\"kind\": \"progr\n"
+               "{\"kind\": \"progression\", \"status\": \"fail\", \"id\": \"Level0\"}\n");
+}
+void folderForLog(const fs::path& dir) {
+    fs::create_directories(dir / kAnalytics);
+    writeBytes(dir / kAnalytics / "keep.txt", "mine");
+}
+
+struct DamageCase {
+    const char* name;
+    std::function<void(const fs::path&)> prefs;
+    std::function<void(const fs::path&)> analytics;
+    bool prefsDamaged;
+    bool analyticsDamaged;
+    const char* startsAt;  // the first level's analytics id
+    friend void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DamagedDataFolder : public ::testing::TestWithParam<DamageCase> {};
+
+// What sits at `path`: a file's bytes, or a folder's keep.txt marked as such.
+std::string contentsOf(const fs::path& path) {
+    if (fs::is_directory(path)) return "folder:" + readBytes(path / "keep.txt");
+    return readBytes(path);
+}
+
+TEST_P(DamagedDataFolder, WarnsKeepsTheOldFileAsideAndPlaysOn) {
+    const DamageCase& c = GetParam();
+    TempDir temp;
+    fs::path data = temp / "data";
+    fs::create_directories(data);
+    c.prefs(data);
+    c.analytics(data);
+    std::string oldPrefs = contentsOf(data / kPrefs);
+    std::string oldLog = fs::exists(data / kAnalytics) ? contentsOf(data / kAnalytics) : "";
+
+    app::RunReport report = runProgram({"--headless", "--autoplay", "right", "--seed", "2",
+                                        "--frames", "30", "--data-dir", data.string(), "--trace",
+                                        (temp / "trace.jsonl").string()});
+    EXPECT_EQ(report.exitCode, 0);
+    EXPECT_EQ(report.frames, 30u);
+
+    // One warning per damaged file, naming it and where the old one went.
+    std::vector<std::string> warnings;
+    for (const auto& line : traced(temp / "trace.jsonl", "warning")) {
+        warnings.push_back(line.at("message"));
+    }
+    auto warned = [&](const std::string& file) {
+        int n = 0;
+        for (const auto& w : warnings) {
+            if (w.find((data / file).string() + ":") == 0 &&
+                w.find("kept it as " + file + ".corrupt-1") != std::string::npos) {
+                ++n;
+            }
+        }
+        return n;
+    };
+    EXPECT_EQ(warnings.size(), size_t(c.prefsDamaged) + size_t(c.analyticsDamaged))
+        << ::testing::PrintToString(warnings);
+    EXPECT_EQ(warned(kPrefs), c.prefsDamaged ? 1 : 0) << ::testing::PrintToString(warnings);
+    EXPECT_EQ(warned(kAnalytics), c.analyticsDamaged ? 1 : 0) << ::testing::PrintToString(warnings);
+
+    // The old files are kept as they were.
+    if (c.prefsDamaged) {
+        EXPECT_EQ(contentsOf(data / (std::string(kPrefs) + ".corrupt-1")), oldPrefs);
+    }
+    if (c.analyticsDamaged) {
+        EXPECT_EQ(contentsOf(data / (std::string(kAnalytics) + ".corrupt-1")), oldLog);
+    }
+
+    // The game ran on the store it found or on defaults, and both files are sound now.
+    era::log().reset();
+    {
+        era::SqlitePreferences store(data);
+        EXPECT_TRUE(store.durable());
+        EXPECT_EQ(store.getInt("level", 0), c.prefsDamaged ? 0 : 3);
+    }
+    era::AnalyticsLog funnel = era::readAnalyticsLog(data / kAnalytics);
+    EXPECT_EQ(funnel.corruption, "");
+    ASSERT_FALSE(funnel.events.empty());
+    EXPECT_EQ(funnel.events.back().id, c.startsAt);
+    EXPECT_EQ(funnel.events.back().status, era::ProgressionStatus::Start);
+    EXPECT_EQ(era::log().warningCount(), 0u) << era::log().lastWarning();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedDataFolder,
+    ::testing::Values(
+        DamageCase{"IntactStoreAsAControl", intactStore, noLog, false, false, "Level3"},
+        DamageCase{"GarbageStore", garbageStore, noLog, true, false, "Level0"},
+        DamageCase{"TruncatedStore", truncatedStore, noLog, true, false, "Level0"},
+        DamageCase{"FolderInPlaceOfTheStore", folderForStore, noLog, true, false, "Level0"},
+        DamageCase{"GarbageLog", intactStore, garbageLog, false, true, "Level3"},
+        DamageCase{"LogDamagedBeforeItsEnd", intactStore, brokenLog, false, true, "Level3"},
+        DamageCase{"FolderInPlaceOfTheLog", intactStore, folderForLog, false, true, "Level3"},
+        DamageCase{"BothDamaged", garbageStore, garbageLog, true, true, "Level0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A log cut short mid-record is what a crash leaves; that is no damage: the
+// unfinished record goes, the whole ones stay and new ones follow cleanly.
+TEST(DamagedDataFolder, ALogCutMidRecordKeepsItsWholeRecordsAndCarriesOn) {
+    TempDir temp;
+    fs::path data = temp / "data";
+    fs::create_directories(data);
+    const std::string whole =
+        "{\"kind\": \"progression\", \"status\": \"start\", \"id\": \"Level0\"}\n"
+        "{\"kind\": \"progression\", \"status\": \"complete\", \"id\": \"Level0\", \"score\": 100}\n";
+    writeBytes(data / kAnalytics, whole + "{\"kind\": \"progression\", \"sta");
+
+    app::RunReport report = runProgram({"--headless", "--autoplay", "right", "--frames", "30",
+                                        "--data-dir", data.string(), "--trace",
+                                        (temp / "trace.jsonl").string()});
+    EXPECT_EQ(report.exitCode, 0);
+    EXPECT_TRUE(traced(temp / "trace.jsonl", "warning").empty());
+    EXPECT_FALSE(fs::exists(data / (std::string(kAnalytics) + ".corrupt-1")));
+
+    std::string now = readBytes(data / kAnalytics);
+    EXPECT_EQ(now.substr(0, whole.size()), whole);
+    era::AnalyticsLog funnel = era::parseAnalyticsLog(now);
+    EXPECT_EQ(funnel.corruption, "");
+    EXPECT_FALSE(funnel.tornTail);
+    ASSERT_EQ(funnel.events.size(), 3u);
+    EXPECT_EQ(funnel.events[2].status, era::ProgressionStatus::Start);
+}
+
+}  // namespace
+}  // namespace reliability
