@@ -6,7 +6,8 @@
 //   ?seed=N                               seed of the shared random generator
 // What the page gets:
 //   window.eraTrace       every trace line (docs/trace.md) as an object, in order
-//   window.eraButtons()   the buttons a tap would reach now, with their place on the page
+//   window.eraButtons()   the buttons a tap would reach now, with their place on the page,
+//                         and the frame, the stored level and the level's year
 //   eraPage.firstFrame()  called once the first frame is drawn (hides the loading indicator)
 //   eraPage.fail(text)    called when the game cannot start (no WebGL 2, a bad scene)
 //

@@ -211,6 +211,31 @@ test("on a landscape desktop window the canvas is letterboxed and a mouse click 
   await page.close();
 });
 
+test("with multi-touch off, a second finger is not the pointer", async () => {
+  const page = await context.newPage();
+  await openGame(page);
+  const cdp = await context.newCDPSession(page);
+  const first = await pagePoint(page, 0, 200);
+  const second = await pagePoint(page, 300, -400);
+  const touch = (type, points) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+  const a = { x: first.x, y: first.y, id: 1 };
+  const b = { x: second.x, y: second.y, id: 2 };
+
+  await touch("touchStart", [a]);
+  const at = await waitForTrace(page, 0, { ev: "tap" });
+  await touch("touchStart", [a, b]);
+  await touch("touchEnd", [a]); // b lifts, a stays down
+  await touch("touchEnd", []);  // a lifts
+  await touch("touchStart", [b]); // a fresh first finger is the pointer again
+  await touch("touchEnd", []);
+  const next = await waitForTrace(page, at + 1, { ev: "tap" });
+  const taps = (await traceLines(page)).filter((e) => e.ev === "tap");
+  assert.equal(taps.length, 2, `only the first finger of each touch taps: ${JSON.stringify(taps)}`);
+  const tap = (await traceLines(page, next))[0];
+  assert.ok(Math.abs(tap.x - 840) <= 2 && Math.abs(tap.y - 1360) <= 2, `got ${tap.x}, ${tap.y}`);
+  await page.close();
+});
+
 test("without WebGL 2 the page says so and does not load the game", async () => {
   const page = await context.newPage();
   const requested = [];
