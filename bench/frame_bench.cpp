@@ -12,6 +12,7 @@
 // (alloc_counter.cpp) over the timed frames only.
 #include "bench/alloc_counter.h"
 #include "engine/render/render_frame.h"
+#include "engine/serialize/scene_builder.h"
 #include "engine/time/time.h"
 #include "game/flow/game_manager.h"
 #include "game/level/level_generator.h"
@@ -173,9 +174,9 @@ void BM_RenderExtractWalk(benchmark::State& state) {
     state.counters["canvas"] = static_cast<double>(out.canvas.size());
 }
 
-// Loading the main scene into an empty engine: reading and parsing the file,
-// building the objects and their Awake steps, then the first frame, which
-// runs every Start (placing the level).
+// Loading the main scene into an empty engine, as at start-up: reading and
+// parsing its files, building the objects and their Awake steps, then the first
+// frame, which runs every Start (placing the level).
 void BM_SceneLoad(benchmark::State& state) {
     era::log().setQuiet(true);
     for (auto _ : state) {
@@ -184,6 +185,7 @@ void BM_SceneLoad(benchmark::State& state) {
         game::registerGameComponents(registry);
         auto engine = std::make_unique<era::Engine>(registry);
         era::installStandardSystems(*engine);
+        era::forgetParsedSceneFiles();  // a first load parses every file
         const auto start = Clock::now();
         engine->loadSceneFile(mainScene());
         engine->frame(kFrame);
@@ -194,8 +196,8 @@ void BM_SceneLoad(benchmark::State& state) {
 }
 
 // Reloading it in a running game, as "next level" and "restart" do: the end of
-// the frame that asked for it (unloading the old scene, building the new one),
-// then the first frame of the new scene.
+// the frame that asked for it (unloading the old scene, building the new one
+// from the files parsed at the last load), then the first frame of the new scene.
 void BM_SceneReload(benchmark::State& state) {
     Game g;
     g.startRun();

@@ -1,0 +1,61 @@
+// Parsed scene files are kept for the next build: a file whose text changed
+// must be read afresh, whether it is the scene or a file it includes.
+#include "tests/engine/test_support.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace era::test {
+namespace {
+
+class ParsedFilesTest : public EngineTest {
+protected:
+    ParsedFilesTest() {
+        dir = std::filesystem::path(ERA_BINARY_DIR) / "parsed_files_test";
+        std::filesystem::create_directories(dir);
+    }
+    ~ParsedFilesTest() override { forgetParsedSceneFiles(); }
+
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary | std::ios::trunc) << text;
+    }
+    // The scene's Player and the included template's speed, as built now.
+    std::pair<float, float> speeds() {
+        BuiltScene built = buildSceneFile((dir / "main.scene.json").string(), registry);
+        float player = -1.0f, enemy = -1.0f;
+        for (const auto& o : built.objects) {
+            if (o->name == "Player") player = o->RequireComponent<Probe>().speed;
+            if (o->name == "Enemy") enemy = o->RequireComponent<Probe>().speed;
+        }
+        return {player, enemy};
+    }
+    static std::string scene(int speed) {
+        return R"({"scene": "Main", "include": ["enemy.json"], "objects": [)"
+               R"({"name": "Player", "components": [{"type": "Probe", "speed": )" +
+               std::to_string(speed) + "}]}]}";
+    }
+    static std::string enemy(int speed) {
+        return R"({"templates": [{"name": "Enemy", "components": [{"type": "Probe", "speed": )" +
+               std::to_string(speed) + "}]}]}";
+    }
+
+    std::filesystem::path dir;
+};
+
+TEST_F(ParsedFilesTest, AChangedSceneOrIncludedFileIsReadAfreshAndAnUnchangedOneGivesTheSameScene) {
+    write("main.scene.json", scene(1));
+    write("enemy.json", enemy(5));
+    EXPECT_EQ(speeds(), std::make_pair(1.0f, 5.0f));
+    EXPECT_EQ(speeds(), std::make_pair(1.0f, 5.0f)) << "built again from the kept files";
+
+    write("main.scene.json", scene(2));  // same length: only the text tells
+    EXPECT_EQ(speeds(), std::make_pair(2.0f, 5.0f));
+    write("enemy.json", enemy(7));
+    EXPECT_EQ(speeds(), std::make_pair(2.0f, 7.0f));
+
+    write("enemy.json", R"({"templates": [)");
+    EXPECT_THROW(speeds(), SceneError) << "a kept good copy must not hide the broken file";
+}
+
+}  // namespace
+}  // namespace era::test
