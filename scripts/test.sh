@@ -15,7 +15,11 @@ export HOME="$scratch" XDG_CACHE_HOME="$scratch/cache" XDG_CONFIG_HOME="$scratch
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 
-# Window tests need a display: give them a virtual one.
+# The browser build, played in headless Chromium (installs Emscripten and Chromium if missing).
+bash scripts/web-test.sh
+
+# Window tests need a display: give them a virtual one. The unit and play tests
+# run last, so their summary is the run's closing line.
 if command -v xvfb-run >/dev/null; then
   xvfb-run -a -s '-screen 0 540x960x24' ctest --preset asan -j "$jobs"
 else
