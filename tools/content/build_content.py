@@ -74,6 +74,7 @@ def box_collider(size, center=(0, 0, 0), trigger=False):
 
 SKIN = rgb("#f1c3a1")
 HAIR = rgb("#4a2c1a")
+BASE = rgb("#b9b0cc")
 MALE_SKIN = rgb("#d9a07a")
 MALE_HAIR = rgb("#2a1a10")
 
@@ -115,13 +116,20 @@ def body_parts(skin, hair, male):
         ("Head", "Sphere", rgb("#2b2b2b"), (0.06, 0.02, 0.12), (0.04, 0.05, 0.02)),
     ]
     if not male:
+        # A plain leotard she starts in; every era's pieces cover it.
+        parts += [("Torso", "Capsule", BASE, (0, 0.2, 0), (0.335, 0.46, 0.235)),
+                  ("Hips", "Box", BASE, (0, -0.01, 0), (0.3, 0.16, 0.2))]
         parts.append(("Head", "Capsule", hair, (0, -0.12, -0.12), (0.2, 0.36, 0.1)))  # ponytail
         parts.append(("Head", "Sphere", rgb("#d9534f"), (0, -0.07, 0.125), (0.07, 0.025, 0.02)))
     return parts
 
 
+RAGDOLL_MASS = {"Hips": 1.4, "Torso": 1.6, "Head": 0.9, "ArmL": 0.35, "ArmR": 0.35,
+                "LegL": 0.45, "LegR": 0.45, "FootL": 0.2, "FootR": 0.2}
+
+
 def model(name, model_path, skinned, skin, hair, male, outfits, ragdoll=False, position=(0, 0, 0),
-          hips_y=0.95, extra_components=None, pieces_active=True):
+          hips_y=0.95, extra_components=None, pieces_active=True, pose=None):
     """A character: bones, bare body parts bound to bones, and one object per outfit piece.
 
     outfits: list of (year, {"top": parts, "middle": parts, "bottom": parts}).
@@ -138,11 +146,13 @@ def model(name, model_path, skinned, skin, hair, male, outfits, ragdoll=False, p
                     "LegR": (0.15, 0.8, 0.15), "FootL": (0.12, 0.08, 0.22), "FootR": (0.12, 0.08, 0.22)}[b]
             centre = {"Torso": (0, 0.25, 0), "ArmL": (0, -0.25, 0), "ArmR": (0, -0.25, 0),
                       "LegL": (0, -0.4, 0), "LegR": (0, -0.4, 0)}.get(b, (0, 0, 0))
-            comps.append({"type": "Rigidbody", "isKinematic": True, "mass": 1.0})
+            # Every body gets the same kick impulse, so light limbs and a heavy trunk
+            # come apart in speed: the figure tumbles instead of sailing off upright.
+            comps.append({"type": "Rigidbody", "isKinematic": True, "mass": RAGDOLL_MASS[b]})
             comps.append(box_collider(size, centre))
             if parent:
                 comps.append({"type": "Joint", "connectedBody": model_path + "/" + parent})
-        o = obj(b, p, components=comps or None)
+        o = obj(b, p, rotation=(pose or {}).get(b), components=comps or None)
         bones[b] = o
         if parent:
             # attach under the last bone of the parent path
@@ -259,6 +269,10 @@ def clips_for(prefixes, male):
         clips.append({"name": "kick", "length": 1.1, "loop": False,
                       "events": [{"time": 0.5, "method": "StartAnimation"}],
                       "tracks": on_all(lambda p: [
+                          # Turning to the ending model tilts him back by its lift (about 35
+                          # degrees); the hips lean him forward again into the kick.
+                          track(p, "Hips", "rotation", keys((0, (0, 0, 0)), (0.4, (34, 0, 0)),
+                                                            (1.1, (34, 0, 0)))),
                           track(p, "LegR", "rotation", keys((0, (0, 0, 0)), (0.3, (30, 0, 0)),
                                                             (0.5, (-85, 0, 0)), (0.7, (-60, 0, 0)),
                                                             (1.1, (0, 0, 0)))),
@@ -374,6 +388,8 @@ def level_template(level, index):
     children.append(obj("Bands", children=bands))
     children.append(obj("Curb L", (-4.7, -0.6, length / 2), components=[mesh("Box", era["accent"], (0, 0, 0), (0.4, 0.4, length))]))
     children.append(obj("Curb R", (4.7, -0.6, length / 2), components=[mesh("Box", era["accent"], (0, 0, 0), (0.4, 0.4, length))]))
+    children.append(obj("Apron", (0, -1.31, -4.0), components=[
+        mesh("Box", era["floor"], (0, 0, 0), (9, 1, 8))]))
     children.append(obj("Lawn", (0, -1.32, length / 2), components=[mesh("Box", era["sky"], (0, 0, 0), (40, 0.9, length))]))
     props = []
     for i, z in enumerate(range(5, int(length), 9)):
@@ -395,7 +411,8 @@ def level_template(level, index):
         mesh("Box", rgb("#111111"), (-2.25, -0.76, 0), (2.25, 0.03, 1.0)),
         mesh("Box", rgb("#111111"), (2.25, -0.76, 0), (2.25, 0.03, 1.0))]))
     children.append(obj("Podium", (-0.1, -0.8, t["finish"] + 0.6), components=[
-        mesh("Cylinder", era["stripe"], (0, 0.02, 0), (5.0, 0.04, 3.0))]))
+        mesh("Cylinder", era["accent"], (0, 0.02, 0), (4.8, 0.04, 3.0)),
+        mesh("Cylinder", era["stripe"], (0, 0.03, 0), (4.3, 0.05, 2.5))]))
     children.append(obj("GatePosition", (0, 0, t["gate"])))
 
     info = {
@@ -422,6 +439,8 @@ WHITE = (1, 1, 1)
 INK = rgb("#2b1d3a")
 PINK = rgb("#ff5fa2")
 GOLD = rgb("#ffc93c")
+BLUE = rgb("#5a6cff")
+GREEN = rgb("#3ccf6e")
 
 
 def image(size, colour=WHITE, sprite=None, alpha=1.0, fill=None, fill_amount=None, raycast=False):
@@ -457,12 +476,16 @@ def sprites():
     shapes("heart", (1, (-0.22, 0.15), (0.52, 0.52), 0, WHITE), (1, (0.22, 0.15), (0.52, 0.52), 0, WHITE),
            (2, (0, -0.16), (0.9, 0.62), 180, WHITE))
     shapes("star", (2, (0, 0.1), (0.9, 0.7), 0, WHITE), (2, (0, -0.1), (0.9, 0.7), 180, WHITE))
-    shapes("check", (0, (-0.18, -0.08), (0.16, 0.5), -40, WHITE), (0, (0.12, 0.04), (0.16, 0.85), 35, WHITE))
+    shapes("check", (3, (-0.2, -0.08), (0.17, 0.46), 45, WHITE), (3, (0.1, 0.02), (0.17, 0.78), -35, WHITE))
+    shapes("frame", (3, (0, 0.46), (1, 0.08), 0, WHITE), (3, (0, -0.46), (1, 0.08), 0, WHITE),
+           (3, (-0.46, 0), (0.08, 1), 0, WHITE), (3, (0.46, 0), (0.08, 1), 0, WHITE))
     shapes("emoji happy", (1, (0, 0), (1, 1), 0, GOLD), (1, (-0.18, 0.12), (0.14, 0.2), 0, INK),
-           (1, (0.18, 0.12), (0.14, 0.2), 0, INK), (3, (0, -0.2), (0.5, 0.12), 0, INK),
+           (1, (0.18, 0.12), (0.14, 0.2), 0, INK), (1, (0, -0.14), (0.52, 0.4), 0, INK),
+           (1, (0, -0.06), (0.6, 0.38), 0, GOLD),
            (1, (-0.3, -0.05), (0.14, 0.1), 0, PINK), (1, (0.3, -0.05), (0.14, 0.1), 0, PINK))
     shapes("emoji sad", (1, (0, 0), (1, 1), 0, rgb("#7fb2ff")), (1, (-0.18, 0.12), (0.14, 0.2), 0, INK),
-           (1, (0.18, 0.12), (0.14, 0.2), 0, INK), (2, (0, -0.22), (0.5, 0.16), 0, INK),
+           (1, (0.18, 0.12), (0.14, 0.2), 0, INK), (1, (0, -0.26), (0.5, 0.34), 0, INK),
+           (1, (0, -0.34), (0.58, 0.34), 0, rgb("#7fb2ff")),
            (1, (0.22, -0.02), (0.08, 0.16), 0, rgb("#3c6fd1")))
     shapes("finger", (3, (0, -0.1), (0.36, 0.6), 0, WHITE), (1, (0, 0.25), (0.36, 0.36), 0, WHITE))
     return defs
@@ -487,10 +510,10 @@ def choice_panel(slot, label):
             {"type": "ButtonEvent"},
             {"type": "WiggleButtons"}],
             children=[
-                obj("Shade", (0, 0, 0), components=[image((262, 262), rgb("#fbeef6"), "rounded")]),
+                obj("Shade", (0, 0, 0), components=[image((262, 262), rgb("#eef0f7"), "rounded")]),
                 obj("Icon", (0, 0, 0), components=[image((250, 250), WHITE)]),
                 obj("Selected", (0, 0, 0), active=False, children=[
-                    obj("Ring", (0, 0, 0), components=[image((300, 300), GOLD, "rounded", alpha=0.55)]),
+                    obj("Ring", (0, 0, 0), components=[image((304, 304), GOLD, "frame")]),
                     obj("Tick", (105, 105, 0), components=[image((70, 70), rgb("#3ccf6e"), "circle")],
                         children=[obj("Mark", components=[image((44, 44), WHITE, "check")])]),
                 ]),
@@ -520,54 +543,57 @@ def canvas():
             children=[obj("Fill", (0, 0, 0), components=[image((740, 28), GOLD, None, fill=1)])]),
     ])
     menu = obj("Menu", children=[
-        obj("Shade", components=[image((1080, 1920), INK, None, alpha=0.28)]),
+        obj("Shade", components=[image((1080, 1920), INK, None, alpha=0.18)]),
+        obj("Card", (0, 430, 0), components=[image((960, 480), INK, "rounded", alpha=0.72)]),
         obj("Title", (0, 560, 0), components=[text("ERA RUNWAY", 120, WHITE, (1000, 150))]),
         obj("Subtitle", (0, 450, 0), components=[text("Dress for the era!", 58, GOLD, (1000, 80))]),
         obj("Level", (0, 330, 0), components=[text("LEVEL 1", 64, WHITE, (600, 80))]),
         obj("Level Name", (0, 250, 0), components=[text("", 52, GOLD, (1000, 70))]),
-        obj("Tap", (0, -520, 0), components=[text("TAP TO START", 76, WHITE, (1000, 100))]),
-        obj("Finger", (60, -660, 0), rotation=(0, 0, 20), components=[image((110, 140), WHITE, "finger")]),
+        obj("Tap Pill", (0, -560, 0), components=[image((720, 140), PINK, "rounded", alpha=0.92)]),
+        obj("Tap", (0, -560, 0), components=[text("TAP TO START", 76, WHITE, (1000, 100))]),
+        obj("Finger", (90, -730, 0), rotation=(0, 0, 20), components=[image((120, 150), WHITE, "finger")]),
     ])
-    hearts = lambda: [obj(f"Heart {i + 1}", ((i - 1) * 170, 120, 0), children=[
-        obj("Empty", components=[image((150, 150), rgb("#ffffff"), "heart", alpha=0.3)]),
-        obj("Full", components=[image((150, 150), PINK, "heart", fill=1, fill_amount=0)])])
+    hearts = lambda: [obj(f"Heart {i + 1}", ((i - 1) * 170, 0, 0), children=[
+        obj("Empty", components=[image((140, 140), rgb("#e7dcec"), "heart")]),
+        obj("Full", components=[image((140, 140), PINK, "heart", fill=1, fill_amount=0)])])
         for i in range(3)]
     win = obj("Win", active=False, children=[
-        obj("Shade", components=[image((1080, 1920), INK, None, alpha=0.45)]),
-        obj("Card", (0, 150, 0), components=[image((900, 900), WHITE, "rounded", alpha=0.95)]),
-        obj("Title", (0, 520, 0), components=[text("STYLE ICON!", 100, PINK, (900, 120))]),
-        obj("Percentage", (0, 330, 0), components=[text("", 130, INK, (600, 150))]),
-        obj("Hearts", (0, 0, 0), children=hearts()),
-        obj("Next", (0, -160, 0), components=[image((480, 150), PINK, "rounded", raycast=True),
+        obj("Shade", components=[image((1080, 1920), INK, None, alpha=0.12)]),
+        obj("Card", (0, 590, 0), components=[image((940, 560), WHITE, "rounded", alpha=0.95)]),
+        obj("Title", (0, 790, 0), components=[text("STYLE ICON!", 96, PINK, (900, 120))]),
+        obj("Percentage", (0, 640, 0), components=[text("", 120, INK, (600, 140))]),
+        obj("Hearts", (0, 450, 0), children=hearts()),
+        obj("Next", (0, -600, 0), components=[image((480, 150), PINK, "rounded", raycast=True),
                                                button("NextLevel"), {"type": "WiggleButtons"}],
             children=[obj("Label", components=[text("NEXT", 70, WHITE, (400, 90))])]),
-        obj("Keep Walking", (0, -360, 0), components=[image((600, 110), GOLD, "rounded", raycast=True),
+        obj("Keep Walking", (0, -780, 0), components=[image((600, 110), GOLD, "rounded", raycast=True),
                                                       button("NextLevelUpdateUI"), {"type": "WiggleButtons"}],
             children=[obj("Label", components=[text("KEEP WALKING", 50, INK, (560, 70))])]),
     ])
     lose = obj("Restart", active=False, children=[
-        obj("Shade", components=[image((1080, 1920), INK, None, alpha=0.45)]),
-        obj("Card", (0, 150, 0), components=[image((900, 900), WHITE, "rounded", alpha=0.95)]),
-        obj("Title", (0, 520, 0), components=[text("FASHION FAIL", 100, rgb("#5a6cff"), (900, 120))]),
-        obj("Percentage", (0, 330, 0), components=[text("", 130, INK, (600, 150))]),
-        obj("Hearts", (0, 0, 0), children=hearts()),
-        obj("Retry", (0, -200, 0), components=[image((480, 150), rgb("#5a6cff"), "rounded", raycast=True),
+        obj("Shade", components=[image((1080, 1920), INK, None, alpha=0.12)]),
+        obj("Card", (0, 590, 0), components=[image((940, 560), WHITE, "rounded", alpha=0.95)]),
+        obj("Title", (0, 790, 0), components=[text("FASHION FAIL", 96, BLUE, (900, 120))]),
+        obj("Percentage", (0, 640, 0), components=[text("", 120, INK, (600, 140))]),
+        obj("Hearts", (0, 450, 0), children=hearts()),
+        obj("Retry", (0, -640, 0), components=[image((520, 160), BLUE, "rounded", raycast=True),
                                                 button("RestartLevel"), {"type": "WiggleButtons"}],
             children=[obj("Label", components=[text("TRY AGAIN", 64, WHITE, (440, 90))])]),
     ])
     cards = []
     for i, label in enumerate(("TOP", "MIDDLE", "BOTTOM")):
-        cards.append(obj(f"Card {label}", (800, 420 - i * 230, 0), active=False,
-                         components=[image((520, 200), WHITE, "rounded")], children=[
-                             obj("Grade", (150, 0, 0), components=[text("0", 110, PINK, (180, 140))]),
-                             obj("Slot", (-80, 0, 0), components=[text(label, 56, INK, (300, 80))]),
-                             obj("Star", (190, 62, 0), components=[image((50, 50), GOLD, "star")]),
+        cards.append(obj(f"Card {label}", (800, 640 - i * 210, 0), active=False,
+                         components=[image((400, 180), WHITE, "rounded")], children=[
+                             obj("Grade", (120, -4, 0), components=[text("0", 110, PINK, (160, 130))]),
+                             obj("Slot", (-70, 0, 0), components=[text(label, 50, INK, (260, 70))]),
+                             obj("Star", (165, 62, 0), components=[image((56, 56), GOLD, "star")]),
                          ]))
-    grades = obj("Grades", (0, 0, 0), children=cards)
-    ending = obj("Ending Bar", (0, -120, 0), active=False,
-                 components=[image((820, 70), INK, "rounded", alpha=0.85)],
-                 children=[obj("Fill", components=[image((790, 46), rgb("#3ccf6e"), None, fill=1, fill_amount=0)]),
-                           obj("Label", (0, 80, 0), components=[text("STYLE SCORE", 48, WHITE, (600, 60))])])
+    # The cards slide in to local x 400; the parent moves them inside the canvas.
+    grades = obj("Grades", (-110, 0, 0), children=cards)
+    ending = obj("Ending Bar", (0, -690, 0), active=False,
+                 components=[image((920, 210), INK, "rounded", alpha=0.88)],
+                 children=[obj("Fill", (0, -34, 0), components=[image((840, 60), GREEN, None, fill=1, fill_amount=0)]),
+                           obj("Label", (0, 52, 0), components=[text("STYLE SCORE", 56, GOLD, (600, 70))])])
     panels = obj("Panels", children=[choice_panel("top", "Top"), choice_panel("midlle", "Middle"),
                                      choice_panel("bottom", "Bottom")])
     ui = {
@@ -597,32 +623,40 @@ def main_scene(level_files):
                            position=(-1.06, -0.8, 0))
     # The ending model stands where the runner model does; its root sits higher so
     # the kick (from the male's feet toward this root) lifts it off the ground.
-    lift = 0.55
+    lift = 0.8
     ending, epaths = model("EndingFemale", "Runner/EndingFemale", True, SKIN, HAIR, False, female_outfits,
                            ragdoll=True, position=(-1.06, -0.8 + lift, 0), hips_y=0.95 - lift,
                            extra_components=[{"type": "Animator", "parameters": []},
                                              {"type": "FemaleContoller",
                                               "characterInfoList": None}])
     ending["components"][1]["characterInfoList"] = character_entries(epaths, icons=False)
+    # The icons show each piece on a hidden mannequin with its arms and legs apart,
+    # so sleeves, skirts and shoes read at a glance whatever the runner is doing.
+    mannequin, ipaths = model("Icon Mannequin", "Icon Mannequin", False, SKIN, HAIR, False, female_outfits,
+                              pose={"ArmL": (0, 0, -38), "ArmR": (0, 0, 38),
+                                    "LegL": (0, 0, -7), "LegR": (0, 0, 7)})
+    mannequin["active"] = False
+    mannequin["children"] = [c for c in mannequin["children"] if c["name"] != "Body"]
     figure, mpaths = model("Figure", "Runner/Male/Figure", False, MALE_SKIN, MALE_HAIR, True, male_outfits)
-    male = obj("Male", (0.95, -0.8, 0.25), components=[
+    male = obj("Male", (0.1, -0.8, 0.25), components=[
         animator(["Figure"], True), {"type": "AnimationEvent"},
         {"type": "MaleController", "maleChar": character_entries(mpaths, icons=False)}],
         children=[figure])
 
     effects = [
-        obj("True Emoji", (-1.06, 1.5, 0), active=False, components=[{
-            "type": "ParticleSystem", "burst": 6, "rate": 6, "duration": 0.8, "lifetime": 1.1, "speed": 2.2,
-            "spread": 0.8, "size": 0.42, "gravity": -1.2, "sprite": "emoji happy"}]),
-        obj("False Emoji", (-1.06, 1.5, 0), active=False, components=[{
-            "type": "ParticleSystem", "burst": 6, "rate": 6, "duration": 0.8, "lifetime": 1.1, "speed": 2.0,
-            "spread": 0.8, "size": 0.42, "gravity": -1.2, "sprite": "emoji sad"}]),
+        obj("True Emoji", (-1.06, 1.3, 0), active=False, components=[{
+            "type": "ParticleSystem", "burst": 4, "rate": 4, "duration": 0.8, "lifetime": 1.0, "speed": 0.9,
+            "spread": 0.45, "size": 0.2, "gravity": -0.8, "sprite": "emoji happy"}]),
+        obj("False Emoji", (-1.06, 1.3, 0), active=False, components=[{
+            "type": "ParticleSystem", "burst": 4, "rate": 4, "duration": 0.8, "lifetime": 1.0, "speed": 0.9,
+            "spread": 0.45, "size": 0.2, "gravity": -0.8, "sprite": "emoji sad"}]),
     ]
     stages = [
-        obj("ZoomIn", (-1.0, 0.9, -2.6), (8, 6, 0)),
+        # The choice is seen from her front, three quarters, so the outfit shows above the panel.
+        obj("ZoomIn", (0.1, 1.2, 3.6), (16, 198, 0)),
         obj("ZoomOut", (0.0, 2.9, -6.4), (14, 0, 0)),
         obj("FinalCam", (0.0, 3.6, -8.0), (17, 0, 0)),
-        obj("GradeCam", (-0.2, 1.7, 6.2), (8, 180, 0)),
+        obj("GradeCam", (-0.7, 2.0, 8.0), (10, 180, 0)),
     ]
     runner = obj("Runner", (0, 0, 0), components=[
         {"type": "PlayerController",
@@ -646,9 +680,9 @@ def main_scene(level_files):
          "gradeCam": "Runner/GradeCam", "zoomingTime": t["zoomingTime"], "target": "Runner",
          "camFollow": "Runner/Female"}])
 
-    piece_euler = {"top": (8, 180, 0), "middle": (8, 180, 0), "bottom": (25, 150, 0)}
+    piece_euler = {"top": (6, 180, 0), "middle": (10, 180, 0), "bottom": (22, 145, 0)}
     library = obj("Sprites", components=[
-        {"type": "SpriteLibrary", "sprites": sprites() + icon_sprites(fpaths, piece_euler)}])
+        {"type": "SpriteLibrary", "sprites": sprites() + icon_sprites(ipaths, piece_euler)}])
     levels = [f"Level {key}" for key in level_files]
     generator = obj("LevelGenerator", components=[{
         "type": "LevelGenerator", "levelLengt": t["levelLengt"], "levels": levels,
@@ -661,7 +695,7 @@ def main_scene(level_files):
             obj("GameManager", components=[{"type": "GameManager"}]),
             obj("GlobalVariables", components=[{"type": "GlobalVariables"}]),
             obj("Analytics", components=[{"type": "Analytics"}]),
-            library, generator, runner, camera, canvas(),
+            library, generator, runner, camera, canvas(), mannequin,
         ],
     }
 

@@ -10,6 +10,9 @@ Colours are (r, g, b) in 0..1. To add an era, add an entry here and a level in
 levels.py, then run tools/content/build_content.py.
 """
 
+import math
+
+
 def rgb(hexcode):
     hexcode = hexcode.lstrip("#")
     return tuple(int(hexcode[i:i + 2], 16) / 255.0 for i in (0, 2, 4))
@@ -19,8 +22,10 @@ def rgb(hexcode):
 def fitted_top(colour, sleeve=None, length=0.42, width=0.36):
     parts = [("Torso", "Capsule", colour, (0, 0.24, 0), (width, length + 0.12, 0.26))]
     if sleeve:
-        parts += [("ArmL", "Capsule", sleeve, (0, -0.12, 0), (0.13, 0.3, 0.13)),
-                  ("ArmR", "Capsule", sleeve, (0, -0.12, 0), (0.13, 0.3, 0.13))]
+        # The yoke closes the gap between the body and the sleeves at the shoulders.
+        parts += [("Torso", "Capsule", sleeve, (0, 0.5, 0), (width + 0.16, 0.12, 0.22)),
+                  ("ArmL", "Capsule", sleeve, (0, -0.1, 0), (0.14, 0.32, 0.14)),
+                  ("ArmR", "Capsule", sleeve, (0, -0.1, 0), (0.14, 0.32, 0.14))]
     return parts
 
 
@@ -52,9 +57,9 @@ ERAS = [
             ("Head", "Cylinder", rgb("#6b3b3b"), (0, 0.03, 0), (0.36, 0.03, 0.36)),
         ],
         "middle": [  # fringed knee skirt
-            ("Hips", "Cylinder", rgb("#d8b865"), (0, -0.12, 0), (0.42, 0.3, 0.32)),
-            ("Hips", "Cylinder", rgb("#f5e2a8"), (0, -0.3, 0), (0.44, 0.08, 0.34)),
-        ],
+            ("Hips", "Cylinder", rgb("#d8b865"), (0, -0.1, 0), (0.4, 0.26, 0.3)),
+        ] + [("Hips", "Box", rgb("#f5e2a8"), (0.19 * math.sin(a), -0.32, 0.14 * math.cos(a)), (0.05, 0.22, 0.03))
+             for a in [i * math.pi / 6 for i in range(12)]],
         "bottom": shoes(rgb("#151515"), 0.1, 0.24, [  # T-strap heels and stockings
             ("LegL", "Capsule", rgb("#d9b99b"), (0, -0.55, 0), (0.12, 0.4, 0.12)),
             ("LegR", "Capsule", rgb("#d9b99b"), (0, -0.55, 0), (0.12, 0.4, 0.12)),
@@ -65,9 +70,11 @@ ERAS = [
         "year": 1950, "key": "1950s", "name": "Rock 'n' Roll Diner",
         "floor": rgb("#f4f1ea"), "stripe": rgb("#d6343c"), "accent": rgb("#5cc8c8"),
         "sky": rgb("#9fd8e6"),
-        "top": fitted_top(rgb("#f6a6c1"), rgb("#f6a6c1")) + [  # cardigan and a polka headscarf
-            ("Head", "Box", rgb("#d6343c"), (0, 0.16, -0.02), (0.3, 0.05, 0.2)),
-            ("Torso", "Box", rgb("#ffffff"), (0, 0.38, 0.1), (0.14, 0.08, 0.06)),
+        "top": fitted_top(rgb("#fbfbf6"), rgb("#fbfbf6")) + [  # white blouse, neckerchief, head bow
+            ("Torso", "Cone", rgb("#d6343c"), (0, 0.4, 0.12), (0.18, 0.16, 0.06)),
+            ("Head", "Cylinder", rgb("#d6343c"), (0, 0.12, 0), (0.3, 0.05, 0.3)),
+            ("Head", "Sphere", rgb("#d6343c"), (0.1, 0.16, 0.04), (0.12, 0.08, 0.08)),
+            ("Head", "Sphere", rgb("#d6343c"), (-0.1, 0.16, 0.04), (0.12, 0.08, 0.08)),
         ],
         "middle": [  # the poodle skirt
             ("Hips", "Cone", rgb("#52b8b8"), (0, -0.2, 0), (0.95, 0.5, 0.95)),
@@ -89,7 +96,10 @@ ERAS = [
             ("Torso", "Box", rgb("#fff1d6"), (0, 0.52, 0.1), (0.34, 0.06, 0.1)),
         ],
         "middle": trouser_legs(rgb("#8a5a2b"), flare=rgb("#8a5a2b")),  # bell-bottom flares
-        "bottom": shoes(rgb("#d9c9a3"), 0.24, 0.26),  # platform shoes
+        "bottom": shoes(rgb("#d9c9a3"), 0.24, 0.26, [  # platform shoes on thick cork soles
+            ("FootL", "Box", rgb("#6b3f1d"), (0, -0.02, 0.05), (0.16, 0.12, 0.28)),
+            ("FootR", "Box", rgb("#6b3f1d"), (0, -0.02, 0.05), (0.16, 0.12, 0.28)),
+        ]),
         "prop": "discoball",
     },
     {
@@ -112,8 +122,10 @@ ERAS = [
         "floor": rgb("#4a4a4a"), "stripe": rgb("#7a9a3a"), "accent": rgb("#c23b22"),
         "sky": rgb("#8c8f94"),
         "top": fitted_top(rgb("#a8261e"), rgb("#a8261e"), 0.5, 0.4) + [  # flannel shirt, beanie
-            ("Torso", "Box", rgb("#1f1f1f"), (0, 0.24, 0.13), (0.42, 0.06, 0.02)),
-            ("Torso", "Box", rgb("#1f1f1f"), (0, 0.08, 0.13), (0.42, 0.06, 0.02)),
+            ("Torso", "Box", rgb("#1f1f1f"), (0, 0.36, 0.13), (0.42, 0.05, 0.02)),
+            ("Torso", "Box", rgb("#1f1f1f"), (0, 0.24, 0.13), (0.42, 0.05, 0.02)),
+            ("Torso", "Box", rgb("#1f1f1f"), (0, 0.08, 0.13), (0.42, 0.05, 0.02)),
+            ("Torso", "Box", rgb("#1f1f1f"), (0.08, 0.2, 0.135), (0.05, 0.5, 0.02)),
             ("Head", "Sphere", rgb("#2f3b2f"), (0, 0.12, 0), (0.29, 0.2, 0.29)),
         ],
         "middle": trouser_legs(rgb("#4f78a8")) + [  # ripped jeans
@@ -126,8 +138,9 @@ ERAS = [
         "year": 2000, "key": "2000s", "name": "Y2K Pop",
         "floor": rgb("#ffc2e2"), "stripe": rgb("#b88cff"), "accent": rgb("#7fe0ff"),
         "sky": rgb("#ffe6f4"),
-        "top": fitted_top(rgb("#ff77c8"), None, 0.28) + [  # baby tee and tinted shades
-            ("Head", "Box", rgb("#8a2be2"), (0, 0.02, 0.14), (0.24, 0.05, 0.03)),
+        "top": fitted_top(rgb("#9b7bff"), None, 0.28) + [  # baby tee, rhinestone heart, tinted shades
+            ("Torso", "Sphere", rgb("#f2f2ff"), (0, 0.3, 0.13), (0.1, 0.09, 0.03)),
+            ("Head", "Box", rgb("#ff4fb8"), (0, 0.02, 0.14), (0.26, 0.07, 0.03)),
         ],
         "middle": [  # low-rise denim mini
             ("Hips", "Cylinder", rgb("#6fa8dc"), (0, -0.06, 0), (0.4, 0.16, 0.3)),

@@ -9,12 +9,12 @@ and lists custom entries; it needs at least six wrong years (two per panel).
 # Seconds are game seconds (scaled time); see docs/content.md for what each does.
 TUNING = {
     "levelLengt": 30.0,        # a level's street is 2 x levelLengt long
-    "speed": 4.0,              # walking speed, units per second
+    "speed": 3.4,              # walking speed, units per second
     "slowMotionSpeed": 0.4,    # time scale while a choice is open
-    "UIStopTime": 1.6,         # a choice lasts 1.6 game s = 4 real s at 0.4
+    "UIStopTime": 1.8,         # a choice lasts 1.8 game s = 4.5 real s at 0.4
     "zoomingTime": 0.5,        # camera glides between stages
     "NumberNeedsToWin": 2,     # two right slots out of three win
-    "ragDollForce": 4.5,       # kick impulse per unit of distance
+    "ragDollForce": 4.0,       # kick impulse per unit of distance
     "checkpoints": [10.0, 26.0, 42.0],
     "finish": 56.0,
     "gate": 58.5,

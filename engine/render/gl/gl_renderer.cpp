@@ -48,9 +48,12 @@ void main() {
     if (dot(n, toEye) < 0.0) n = -n;  // open shapes (the plane) seen from behind
     vec3 toLight = -normalize(uLightDirection);
     float diffuse = max(dot(n, toLight), 0.0);
-    vec3 ambient = mix(vec3(0.26, 0.25, 0.29), vec3(0.42, 0.45, 0.52), 0.5 + 0.5 * n.y);
-    float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.22;
-    vec3 lit = uColor.rgb * (ambient + 0.62 * diffuse) + vec3(rim);
+    vec3 ambient = mix(vec3(0.22, 0.21, 0.25), vec3(0.38, 0.41, 0.48), 0.5 + 0.5 * n.y);
+    float facing = max(dot(n, toEye), 0.0);
+    // A soft fill from the eye keeps faces turned away from the sun readable.
+    float fill = 0.2 * facing;
+    float rim = pow(1.0 - facing, 3.0) * 0.22;
+    vec3 lit = uColor.rgb * (ambient + 0.6 * diffuse + fill) + vec3(rim);
     fragColor = vec4(lit, uColor.a);
 }
 )";
@@ -693,12 +696,13 @@ struct GlRenderer::Impl {
             eye = glm::vec4(glm::vec3(eye) / eye.w, 1.0f);
         else
             eye = glm::vec4(glm::normalize(glm::vec3(eye)), 0.0f);
-        beginMeshes(item.iconView, frameLight, eye);
+        // The icon is lit from the viewer's upper left, whatever way the piece is
+        // turned: the scene's light may fall on the side the icon shows from behind.
+        glm::vec3 light = glm::inverse(glm::mat3(item.iconView)) * glm::vec3(0.45f, -0.6f, 0.65f);
+        beginMeshes(item.iconView, light, eye);
         // Icons are a handful of meshes: drawn in their own order, which the piece's author chose.
         for (const MeshDraw& m : *item.iconMeshes) drawMesh(m, item.color);
     }
-
-    glm::vec3 frameLight{-0.4f, -1.0f, 0.5f};
 
     bool readLastFrame(std::vector<uint8_t>& rgba, int& width, int& height, std::string& error) {
         if (!ready || !haveFrame) {
@@ -763,7 +767,6 @@ bool GlRenderer::ready() const { return impl_->ready; }
 
 void GlRenderer::draw(const RenderFrame& frame, int drawableWidth, int drawableHeight) {
     if (!impl_->ready) return;
-    impl_->frameLight = frame.lightDirection;
     impl_->draw(frame, drawableWidth, drawableHeight);
 }
 
