@@ -91,13 +91,13 @@ public:
     void readWith(const nlohmann::json& object, const std::string& pointer, F&& visitFields,
                   std::initializer_list<const char*> ignored) {
         if (!object.is_object()) fail(pointer, std::string("expected an object, got ") + jsonKindName(object));
-        Frame frame{&object, pointer, {}};
-        frames_.push_back(frame);
+        frames_.push_back(Frame{&object, pointer, {}});
         visitFields();
-        Frame done = frames_.back();
+        Frame done = std::move(frames_.back());
         frames_.pop_back();
         for (auto it = object.begin(); it != object.end(); ++it) {
-            bool known = done.consumed.count(it.key()) != 0;
+            bool known = false;
+            for (const char* k : done.consumed) known = known || it.key() == k;
             for (const char* k : ignored) known = known || it.key() == k;
             if (!known) fail(pointer + "/" + it.key(), "unknown field \"" + it.key() + "\"");
         }
@@ -106,7 +106,7 @@ public:
     template <class T>
     void operator()(const char* name, T& field) {
         Frame& frame = frames_.back();
-        frame.consumed.insert(name);
+        frame.consumed.push_back(name);
         auto it = frame.object->find(name);
         if (it == frame.object->end()) {
             setLabel(field, name);
@@ -131,7 +131,7 @@ private:
     struct Frame {
         const nlohmann::json* object;
         std::string pointer;
-        std::set<std::string> consumed;
+        std::vector<const char*> consumed;  // field names, from visit()
     };
 
     template <class T>
@@ -170,8 +170,9 @@ private:
         if (!j.is_array() || j.size() != N) {
             fail(p, "expected an array of " + std::to_string(N) + " numbers, got " + jsonKindName(j));
         }
+        // The element's pointer is built only for a message: this runs for every vector in a scene.
         for (int i = 0; i < N; ++i) {
-            expectNumber(j[i], p + "/" + std::to_string(i));
+            if (!j[i].is_number()) fail(p + "/" + std::to_string(i), std::string("expected a number, got ") + jsonKindName(j[i]));
             if (!jsonToFloat(j[i], out[i])) fail(p + "/" + std::to_string(i), "number out of range for a float");
         }
     }
