@@ -407,9 +407,10 @@ def level_template(level, index):
     children.append(obj("CheckPoints", children=cps))
     children.append(obj("FinishLine", (0, 0, t["finish"]), tag="Finish", components=[
         box_collider((9, 4, 0.6), (0, 1, 0), trigger=True),
-        mesh("Box", rgb("#ffffff"), (0, -0.77, 0), (9, 0.03, 1.0)),
-        mesh("Box", rgb("#111111"), (-2.25, -0.76, 0), (2.25, 0.03, 1.0)),
-        mesh("Box", rgb("#111111"), (2.25, -0.76, 0), (2.25, 0.03, 1.0))]))
+        # Below the podium's top, so the podium covers the line where they meet.
+        mesh("Box", rgb("#ffffff"), (0, -0.785, 0), (9, 0.03, 1.0)),
+        mesh("Box", rgb("#111111"), (-2.25, -0.78, 0), (2.25, 0.03, 1.0)),
+        mesh("Box", rgb("#111111"), (2.25, -0.78, 0), (2.25, 0.03, 1.0))]))
     children.append(obj("Podium", (-0.1, -0.8, t["finish"] + 0.6), components=[
         mesh("Cylinder", era["accent"], (0, 0.02, 0), (4.8, 0.04, 3.0)),
         mesh("Cylinder", era["stripe"], (0, 0.03, 0), (4.3, 0.05, 2.5))]))
@@ -644,19 +645,19 @@ def main_scene(level_files):
         children=[figure])
 
     effects = [
-        obj("True Emoji", (-1.06, 1.3, 0), active=False, components=[{
+        obj("True Emoji", (-1.06, 1.2, 0), active=False, components=[{
             "type": "ParticleSystem", "burst": 4, "rate": 4, "duration": 0.8, "lifetime": 1.0, "speed": 0.9,
-            "spread": 0.45, "size": 0.2, "gravity": -0.8, "sprite": "emoji happy"}]),
-        obj("False Emoji", (-1.06, 1.3, 0), active=False, components=[{
+            "spread": 0.45, "size": 0.2, "gravity": -0.3, "sprite": "emoji happy"}]),
+        obj("False Emoji", (-1.06, 1.2, 0), active=False, components=[{
             "type": "ParticleSystem", "burst": 4, "rate": 4, "duration": 0.8, "lifetime": 1.0, "speed": 0.9,
-            "spread": 0.45, "size": 0.2, "gravity": -0.8, "sprite": "emoji sad"}]),
+            "spread": 0.45, "size": 0.2, "gravity": -0.3, "sprite": "emoji sad"}]),
     ]
     stages = [
         # The choice is seen from her front, three quarters, so the outfit shows above the panel.
         obj("ZoomIn", (0.1, 1.2, 3.6), (16, 198, 0)),
         obj("ZoomOut", (0.0, 2.9, -6.4), (14, 0, 0)),
         obj("FinalCam", (0.0, 3.6, -8.0), (17, 0, 0)),
-        obj("GradeCam", (-0.7, 2.0, 8.0), (10, 180, 0)),
+        obj("GradeCam", (-1.0, 2.0, 8.4), (10, 180, 0)),
     ]
     runner = obj("Runner", (0, 0, 0), components=[
         {"type": "PlayerController",
