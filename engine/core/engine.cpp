@@ -264,11 +264,22 @@ void Engine::destroy(GameObject& object) {
 }
 
 void Engine::dontDestroyOnLoad(GameObject& object) {
-    if (object.transform.parent()) {
-        object.transform.SetParent(nullptr, true);
-        roots_.push_back(&object);
-    }
+    if (object.transform.parent()) object.transform.SetParent(nullptr, true);  // now a root
     object.dontDestroyOnLoad = true;
+}
+
+void Engine::parentChanged(GameObject& object) {
+    // A root given a parent would otherwise still be found, walked and unloaded
+    // as a root; a child set free would be none of these, and outlive its scene.
+    if (object.pendingDestroy) return;  // being taken apart at the end of the frame
+    auto& list = object.isTemplate ? templateRoots_ : roots_;
+    auto at = std::find(list.begin(), list.end(), &object);
+    bool listed = at != list.end();
+    if (object.transform.parent() && listed) {
+        list.erase(at);
+    } else if (!object.transform.parent() && !listed) {
+        list.push_back(&object);
+    }
 }
 
 GameObject* Engine::find(const std::string& path) const {

@@ -122,6 +122,8 @@ public:
 
     // ---- Lifecycle plumbing used by GameObject and the loader
     void activationChanged(GameObject& object, bool wasActiveInHierarchy);
+    // Called by Transform::SetParent: keeps the list of roots the hierarchy's own.
+    void parentChanged(GameObject& object);
     void componentAttached(Component& component);
     // The component whose step is running (for error reports of callbacks it creates).
     Component* currentComponent() const { return current_; }

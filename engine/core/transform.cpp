@@ -1,5 +1,6 @@
 #include "engine/core/transform.h"
 
+#include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -41,6 +42,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
     detail::hierarchyChanged();
+    if (owner_ && owner_->world) owner_->world->parentChanged(*owner_);
     if (worldPositionStays) {
         setPosition(worldPos);
         setRotation(worldRot);
