@@ -1,0 +1,81 @@
+// render_bench.cpp - the game in a real 540 x 960 window: how many frames per
+// second it could draw, and where a frame's time goes.
+//
+//   xvfb-run -a -s '-screen 0 540x960x24' build/release/bench/render_bench
+//
+// The autoplay bot plays level after level in fixed 1/30 s steps, without the
+// window loop's pacing, so a frame costs only what the game and the renderer
+// cost. Each iteration is one frame; its parts are timed apart:
+//   sim_ms     the bot and Engine::frame (input, physics, game code, tweens)
+//   extract_ms Engine::buildRenderFrame (the scene walked into plain draw data)
+//   render_ms  SdlWindow::present (GL draw, resolve and swap; under Xvfb this is
+//              Mesa's software rasteriser doing the work)
+//   fps        frames per second these costs allow; the game asks for 30
+// The argument is the multisampling the window asks for (4 is the game's default).
+// Without a display the benchmark reports an error and measures nothing.
+#include "tests/play/play_world.h"
+
+#include "engine/platform/sdl/sdl_window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+bool haveDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+void BM_WindowFrame(benchmark::State& state) {
+    if (!haveDisplay()) {
+        state.SkipWithError("no display (DISPLAY is not set): run under xvfb-run");
+        return;
+    }
+    std::string reason;
+    era::SdlWindowOptions options;
+    options.width = 540;
+    options.height = 960;
+    options.resizable = false;
+    options.msaaSamples = static_cast<int>(state.range(0));
+    auto window = era::SdlWindow::create(options, reason);
+    if (!window) {
+        state.SkipWithError(("no window: " + reason).c_str());
+        return;
+    }
+    play::PlayWorld world("random");
+    era::RenderFrame frame;
+    double sim = 0.0, extract = 0.0, render = 0.0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        world.frame();
+        sim += since(t0);
+        t0 = Clock::now();
+        world.engine->buildRenderFrame(frame);
+        extract += since(t0);
+        t0 = Clock::now();
+        window->present(frame);
+        render += since(t0);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["sim_ms"] = 1000.0 * sim / n;
+    state.counters["extract_ms"] = 1000.0 * extract / n;
+    state.counters["render_ms"] = 1000.0 * render / n;
+    state.counters["fps"] = n / (sim + extract + render);
+    state.SetLabel(window->renderer().driverDescription());
+}
+// A level and a half of play, so every phase (walk, choice, grades, endings) is in the mix;
+// with the window's default 4x multisampling, and without it.
+BENCHMARK(BM_WindowFrame)->ArgName("msaa")->Arg(4)->Arg(0)->Iterations(1200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
