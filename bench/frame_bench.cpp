@@ -103,10 +103,14 @@ __attribute__((noinline)) void measuredExtract(era::Engine& engine, era::RenderF
     engine.buildRenderFrame(out);
 }
 
-void reportAllocations(benchmark::State& state, const bench::AllocCount& total) {
+// Mean allocations over the timed frames, and the share of frames that allocated at
+// all: a frame where the game does something new (a checkpoint, a panel's first
+// opening, a scheduled call by name) may allocate; a steady one must not.
+void reportAllocations(benchmark::State& state, const bench::AllocCount& total, int64_t allocating) {
     const double frames = static_cast<double>(state.iterations());
     state.counters["allocs/frame"] = static_cast<double>(total.count) / frames;
     state.counters["bytes/frame"] = static_cast<double>(total.bytes) / frames;
+    state.counters["allocating%"] = 100.0 * static_cast<double>(allocating) / frames;
 }
 
 // ERA_BENCH_ALLOC_TRACE=1 prints a backtrace of every allocation in a timed frame.
@@ -123,6 +127,7 @@ void steadyFrame(benchmark::State& state, Phase phase) {
     for (int i = 0; i < 30 * 40; ++i) g.world.engine->frame(kFrame, g.none);
     g.startRun();
     bench::AllocCount total;
+    int64_t allocating = 0;
     for (auto _ : state) {
         g.reach(phase);
         const bench::AllocCount before = bench::allocations();
@@ -136,8 +141,9 @@ void steadyFrame(benchmark::State& state, Phase phase) {
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         total.count += after.count - before.count;
         total.bytes += after.bytes - before.bytes;
+        allocating += after.count != before.count ? 1 : 0;
     }
-    reportAllocations(state, total);
+    reportAllocations(state, total, allocating);
 }
 
 void BM_FrameWalk(benchmark::State& state) { steadyFrame(state, Phase::Walk); }
@@ -154,6 +160,7 @@ void BM_RenderExtractWalk(benchmark::State& state) {
     }
     g.startRun();
     bench::AllocCount total;
+    int64_t allocating = 0;
     for (auto _ : state) {
         g.reach(Phase::Walk);
         g.world.engine->frame(kFrame, g.none);
@@ -168,8 +175,9 @@ void BM_RenderExtractWalk(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         total.count += after.count - before.count;
         total.bytes += after.bytes - before.bytes;
+        allocating += after.count != before.count ? 1 : 0;
     }
-    reportAllocations(state, total);
+    reportAllocations(state, total, allocating);
     state.counters["meshes"] = static_cast<double>(out.meshes.size());
     state.counters["canvas"] = static_cast<double>(out.canvas.size());
 }

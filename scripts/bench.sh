@@ -8,18 +8,23 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
+cmake --build --preset release -j "$(nproc)" --target era-runway era_benchmarks
 
 echo "== machine"
 echo "cpu:   $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), nproc $(nproc)"
 echo "date:  $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "load:  $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min)"
 
+# Without a display, programs run under Xvfb, so the window build's benchmarks can open one.
+display=()
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    display=(xvfb-run -a -s "-screen 0 720x1280x24")
+fi
 for program in build/release/bench/*_bench; do
     [ -x "$program" ] || continue
     echo
     echo "== $(basename "$program")"
-    "$program" --benchmark_counters_tabular=true "$@"
+    "${display[@]}" "$program" --benchmark_counters_tabular=true "$@"
 done
 
 data=$(mktemp -d)
