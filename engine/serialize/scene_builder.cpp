@@ -103,25 +103,42 @@ struct Builder {
         }
     }
 
+    // "line 3, column 7" for a byte offset, counted from 1 as editors do.
+    static std::string lineAndColumn(const std::string& text, size_t offset) {
+        size_t line = 1, column = 1;
+        for (size_t i = 0; i < offset && i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        return "line " + std::to_string(line) + ", column " + std::to_string(column);
+    }
+
     static nlohmann::json parseText(const std::string& text, const std::string& file) {
         try {
             return nlohmann::json::parse(text);
         } catch (const nlohmann::json::parse_error& e) {
-            // Turn the byte offset into a line and column a person can find.
-            size_t line = 1, column = 1;
-            for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-                if (text[i] == '\n') {
-                    ++line;
-                    column = 1;
-                } else {
-                    ++column;
-                }
-            }
             std::string what = e.what();
             auto pos = what.find("syntax error");
             if (pos != std::string::npos) what = what.substr(pos);
-            throw SceneError(file, "line " + std::to_string(line) + ", column " + std::to_string(column),
+            throw SceneError(file, lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0),
                              "not valid JSON (" + what + ")");
+        } catch (const nlohmann::json::out_of_range& e) {
+            // A number too large for a double ("1e999"); the parser names it but not
+            // where it is, so point at its first appearance.
+            std::string what = e.what();
+            std::string where;
+            auto open = what.find('\'');
+            auto close = what.rfind('\'');
+            if (open != std::string::npos && close > open) {
+                auto at = text.find(what.substr(open + 1, close - open - 1));
+                if (at != std::string::npos) where = lineAndColumn(text, at);
+                what = "number out of range: " + what.substr(open + 1, close - open - 1);
+            }
+            throw SceneError(file, where, "not valid JSON (" + what + ")");
         }
     }
 

@@ -30,6 +30,9 @@ const std::map<std::string, std::string> kExpected = {
     {"int_wraps_around.json", "/objects/0/components/0/NumberNeedsToWin: number out of range"},  // was read as -1
     {"enum_out_of_range.json", "/objects/0/components/0/mesh: expected a number from 0 to 5 or a name"},
     {"float_out_of_range.json", "/objects/0/position/1: number out of range for a float"},  // was infinity
+    // Beyond a double the parser threw an exception of its own that no one caught
+    // (the fuzzer's crash-* files are more of the same).
+    {"number_too_large.json", "line 2, column 19: not valid JSON (number out of range: 1e999)"},
 };
 
 std::vector<std::string> findings() {

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Fuzzes the scene loader for a bounded time: builds the fuzz preset (clang-14,
+# libFuzzer, address and undefined-behaviour sanitizers) and runs
+# era_scene_fuzzer on a seed corpus of every scene, level and fixture file.
+#
+#   scripts/fuzz.sh          60 seconds (what CI runs)
+#   scripts/fuzz.sh 900      longer, by hand
+#
+# A crash, hang, leak, memory blow-up or sanitizer report is a finding: the
+# input is copied to tests/fixtures/fuzz/ (the reliability tests replay every
+# file there, expecting a SceneError) and the script exits non-zero. Commit the
+# input together with the fix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target era_scene_fuzzer -j "$jobs"
+fuzzer=build/fuzz/fuzz/era_scene_fuzzer
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/seeds" "$work/corpus" "$work/findings"
+# Folder names become part of the file name, so no two seeds collide.
+find assets tests/fixtures -name '*.json' | sort | while IFS= read -r f; do
+  cp "$f" "$work/seeds/$(printf '%s' "$f" | tr '/' '_')"
+done
+
+status=0
+"$fuzzer" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 \
+  -artifact_prefix="$work/findings/" "$work/corpus" "$work/seeds" >"$work/log" 2>&1 || status=$?
+
+shopt -s nullglob
+findings=("$work"/findings/*)
+if ((${#findings[@]})); then
+  mkdir -p tests/fixtures/fuzz
+  for f in "${findings[@]}"; do
+    cp "$f" tests/fixtures/fuzz/
+    echo "fuzz: finding kept as tests/fixtures/fuzz/$(basename "$f")"
+  done
+  tail -n 60 "$work/log"
+  exit 1
+fi
+if ((status != 0)); then
+  tail -n 60 "$work/log"
+  echo "fuzz: the fuzzer stopped with status $status"
+  exit "$status"
+fi
+grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$work/log" || true
+echo "fuzz: no findings in ${seconds}s"
