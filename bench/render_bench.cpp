@@ -46,6 +46,7 @@ void BM_WindowFrame(benchmark::State& state) {
     options.height = 960;
     options.resizable = false;
     options.msaaSamples = static_cast<int>(state.range(0));
+    options.multisampleInSoftware = true;  // measure what multisampling costs here
     auto window = era::SdlWindow::create(options, reason);
     if (!window) {
         state.SkipWithError(("no window: " + reason).c_str());

@@ -335,7 +335,11 @@ void Engine::awakeComponent(Component& c) {
 
 void Engine::awakeHierarchy(GameObject& root) {
     if (root.isTemplate || !root.activeInHierarchy()) return;
-    std::vector<Component*> toWake;
+    // An Awake may wake another hierarchy, so each nesting depth has its own list;
+    // the lists are kept, so opening a panel again allocates nothing.
+    if (wakeDepth_ == wakeLists_.size()) wakeLists_.emplace_back();
+    std::vector<Component*>& toWake = wakeLists_[wakeDepth_++];
+    toWake.clear();
     auto collect = [&](auto& self, GameObject& o) -> void {
         if (!o.activeSelf()) return;
         for (const auto& c : o.components()) {
@@ -344,12 +348,16 @@ void Engine::awakeHierarchy(GameObject& root) {
         for (Transform* child : o.transform.children()) self(self, child->gameObject());
     };
     collect(collect, root);
-    std::stable_sort(toWake.begin(), toWake.end(), runOrder);
-    for (Component* c : toWake) {
+    std::sort(toWake.begin(), toWake.end(), runOrder);  // keys are unique: no stable sort needed
+    const size_t depth = wakeDepth_ - 1;
+    // Indexed through wakeLists_: a nested wake may grow it and move this list.
+    for (size_t i = 0; i < wakeLists_[depth].size(); ++i) {
+        Component* c = wakeLists_[depth][i];
         if (!c->awoken && c->owner()->activeInHierarchy() && !c->owner()->pendingDestroy) {
             awakeComponent(*c);
         }
     }
+    --wakeDepth_;
 }
 
 void Engine::activationChanged(GameObject& object, bool wasActiveInHierarchy) {
@@ -373,7 +381,7 @@ void Engine::startPending() {
         }
         pendingStart_.erase(keep, pendingStart_.end());
         if (batch.empty()) break;
-        std::stable_sort(batch.begin(), batch.end(), runOrder);
+        std::sort(batch.begin(), batch.end(), runOrder);
         // Components created by these Starts join pendingStart_ and start in the next round.
         std::vector<Component*> round;
         round.swap(batch);

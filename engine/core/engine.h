@@ -173,6 +173,8 @@ private:
     bool quitting_ = false;
     bool inFrame_ = false;
     float tracedTimeScale_ = 1.0f;
+    std::vector<std::vector<Component*>> wakeLists_;  // scratch of awakeHierarchy, per depth
+    size_t wakeDepth_ = 0;
 };
 
 // The running engine. Throws if there is none.

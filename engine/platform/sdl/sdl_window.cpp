@@ -74,6 +74,7 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const SdlWindowOptions& options, st
 
     GlRendererOptions rendererOptions;
     rendererOptions.msaaSamples = options.msaaSamples;
+    rendererOptions.multisampleInSoftware = options.multisampleInSoftware;
     std::string error;
     if (!self->renderer_.init(getProc, error, rendererOptions)) {
         reason = "cannot start the renderer: " + error;

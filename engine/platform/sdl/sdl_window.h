@@ -40,6 +40,7 @@ struct SdlWindowOptions {
     bool resizable = true;
     bool vsync = false;  // the game paces itself with sleepUntil
     int msaaSamples = 4;
+    bool multisampleInSoftware = false;  // see GlRendererOptions
 };
 
 class SdlWindow : public Window {

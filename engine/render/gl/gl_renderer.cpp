@@ -322,6 +322,13 @@ struct GlRenderer::Impl {
         gl.GetIntegerv(GL_MAX_SAMPLES, &maxSamples);
         samples = std::clamp(options.msaaSamples, 0, int(maxSamples));
         if (samples == 1) samples = 0;
+        if (!options.multisampleInSoftware) {
+            const GLubyte* name = gl.GetString(GL_RENDERER);
+            std::string renderer = name ? reinterpret_cast<const char*>(name) : "";
+            for (const char* software : {"llvmpipe", "softpipe", "SwiftShader"}) {
+                if (renderer.find(software) != std::string::npos) samples = 0;
+            }
+        }
 
         GLenum glError = gl.GetError();
         if (glError != GL_NO_ERROR) {

@@ -38,6 +38,9 @@ namespace era {
 
 struct GlRendererOptions {
     int msaaSamples = 4;                           // 0 or 1: none; clamped to what GL offers
+    // A software rasteriser (Mesa's llvmpipe, SwiftShader) spends most of a frame on
+    // multisampling; on a small machine that costs the frame rate, so it is off there.
+    bool multisampleInSoftware = false;
     glm::vec4 barColor{0.06f, 0.06f, 0.08f, 1.0f};  // outside the canvas
     unsigned outputFramebuffer = 0;                // where draw() presents
 };
