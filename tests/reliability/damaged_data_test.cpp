@@ -15,17 +15,16 @@ namespace {
 constexpr const char* kPrefs = era::SqlitePreferences::kFileName;
 constexpr const char* kAnalytics = era::FileAnalyticsSink::kFileName;
 
-// A store that reached level 3; padded so that it spans several pages.
-void storeLevelThree(const fs::path& dir) {
-    era::SqlitePreferences store(dir);
-    for (int i = 0; i < 200; ++i) store.setInt("padding-" + std::to_string(i), i);
-    store.setInt("level", 3);
-}
-
-void intactStore(const fs::path& dir) { storeLevelThree(dir); }
+// A store that reached level 3.
+void intactStore(const fs::path& dir) { era::SqlitePreferences(dir).setInt("level", 3); }
 void garbageStore(const fs::path& dir) { writeBytes(dir / kPrefs, garbage(8192, 7)); }
+// Padded first so that the store spans several pages, then cut mid-way.
 void truncatedStore(const fs::path& dir) {
-    storeLevelThree(dir);
+    {
+        era::SqlitePreferences store(dir);
+        for (int i = 0; i < 200; ++i) store.setInt("padding-" + std::to_string(i), i);
+        store.setInt("level", 3);
+    }
     fs::resize_file(dir / kPrefs, fs::file_size(dir / kPrefs) / 2);
 }
 void folderForStore(const fs::path& dir) {
