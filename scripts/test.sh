@@ -15,6 +15,9 @@ export HOME="$scratch" XDG_CACHE_HOME="$scratch/cache" XDG_CONFIG_HOME="$scratch
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 
+# The scene loader under libFuzzer for a bounded minute (clang's fuzz preset).
+bash scripts/fuzz.sh 60
+
 # The browser build, played in headless Chromium (installs Emscripten and Chromium if missing).
 bash scripts/web-test.sh
 
