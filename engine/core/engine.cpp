@@ -283,37 +283,8 @@ void Engine::parentChanged(GameObject& object) {
 }
 
 GameObject* Engine::find(const std::string& path) const {
-    auto findIn = [&](const std::vector<GameObject*>& roots) -> GameObject* {
-        GameObject* current = nullptr;
-        size_t start = 0;
-        while (start <= path.size()) {
-            size_t end = path.find('/', start);
-            if (end == std::string::npos) end = path.size();
-            std::string_view part(path.data() + start, end - start);
-            GameObject* next = nullptr;
-            if (!current) {
-                for (GameObject* r : roots) {
-                    if (!r->pendingDestroy && r->name == part) {
-                        next = r;
-                        break;
-                    }
-                }
-            } else {
-                for (Transform* c : current->transform.children()) {
-                    if (c->gameObject().name == part) {
-                        next = &c->gameObject();
-                        break;
-                    }
-                }
-            }
-            if (!next) return nullptr;
-            current = next;
-            start = end + 1;
-        }
-        return current;
-    };
-    if (GameObject* o = findIn(roots_)) return o;
-    return findIn(templateRoots_);
+    if (GameObject* o = findByPath(roots_, path)) return o;
+    return findByPath(templateRoots_, path);
 }
 
 // ---- Lifecycle ----------------------------------------------------------------

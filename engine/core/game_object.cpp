@@ -45,4 +45,34 @@ void GameObject::attach(std::unique_ptr<Component> component) {
     if (world && !isTemplate) world->componentAttached(c);
 }
 
+GameObject* findByPath(const std::vector<GameObject*>& roots, std::string_view path) {
+    GameObject* current = nullptr;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view part = path.substr(start, end - start);
+        GameObject* next = nullptr;
+        if (!current) {
+            for (GameObject* r : roots) {
+                if (!r->pendingDestroy && r->name == part) {
+                    next = r;
+                    break;
+                }
+            }
+        } else {
+            for (Transform* c : current->transform.children()) {
+                if (c->gameObject().name == part) {
+                    next = &c->gameObject();
+                    break;
+                }
+            }
+        }
+        if (!next) return nullptr;
+        current = next;
+        start = end + 1;
+    }
+    return current;
+}
+
 }  // namespace era

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace era {
@@ -104,5 +105,9 @@ private:
     mutable uint64_t activeEpoch_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
 };
+
+// The object at "A/B/C" below `roots` (names from the root down; the first
+// match at each level wins), or nullptr. Roots waiting to be destroyed are skipped.
+GameObject* findByPath(const std::vector<GameObject*>& roots, std::string_view path);
 
 }  // namespace era

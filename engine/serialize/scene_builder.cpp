@@ -311,37 +311,8 @@ struct Builder {
     }
 
     GameObject* find(const std::string& path) const {
-        auto findIn = [&](const std::vector<GameObject*>& roots) -> GameObject* {
-            size_t start = 0;
-            GameObject* current = nullptr;
-            while (start <= path.size()) {
-                size_t end = path.find('/', start);
-                if (end == std::string::npos) end = path.size();
-                std::string part = path.substr(start, end - start);
-                GameObject* next = nullptr;
-                if (!current) {
-                    for (GameObject* r : roots) {
-                        if (r->name == part) {
-                            next = r;
-                            break;
-                        }
-                    }
-                } else {
-                    for (Transform* c : current->transform.children()) {
-                        if (c->gameObject().name == part) {
-                            next = &c->gameObject();
-                            break;
-                        }
-                    }
-                }
-                if (!next) return nullptr;
-                current = next;
-                start = end + 1;
-            }
-            return current;
-        };
-        if (GameObject* o = findIn(scene.roots)) return o;
-        return findIn(scene.templateRoots);
+        if (GameObject* o = findByPath(scene.roots, path)) return o;
+        return findByPath(scene.templateRoots, path);
     }
 
     void resolve(const std::string& mainFile) {
