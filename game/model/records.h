@@ -70,6 +70,20 @@ inline Clothing* pieceFor(Character& c, int slot) {
     }
 }
 
+// Takes every piece of `outfits` off, in list order, and collects each slot's
+// pieces: what a wardrobe does when its scene starts.
+inline void takeOffAndCollect(List<Character>& outfits, List<Ref<GameObject>>& top,
+                              List<Ref<GameObject>>& middle, List<Ref<GameObject>>& bottom) {
+    for (Character& c : outfits) {
+        c._top.clotheObj->SetActive(false);
+        top.Add(c._top.clotheObj);
+        c._middle.clotheObj->SetActive(false);
+        middle.Add(c._middle.clotheObj);
+        c._bottom.clotheObj->SetActive(false);
+        bottom.Add(c._bottom.clotheObj);
+    }
+}
+
 }  // namespace game
 
 namespace era {

@@ -42,14 +42,7 @@ void PlayerController::Start() {
     currantChar = currentLevelInfo().levelClothe;
     currentSpeed = 0.0f;
     // The runner model starts bare; the slot lists remember every piece it can wear.
-    for (Character& c : characterInfoList) {
-        c._top.clotheObj->SetActive(false);
-        topClothe.Add(c._top.clotheObj);
-        c._middle.clotheObj->SetActive(false);
-        middleClothe.Add(c._middle.clotheObj);
-        c._bottom.clotheObj->SetActive(false);
-        bottomClothe.Add(c._bottom.clotheObj);
-    }
+    takeOffAndCollect(characterInfoList, topClothe, middleClothe, bottomClothe);
     PlayAnimation("Idle");
     TimerBar->gameObject().SetActive(false);
     trueEmoji->gameObject().SetActive(false);

@@ -19,14 +19,7 @@ Ref<MaleController> MaleController::instance = Ref<MaleController>::named("MaleC
 void FemaleContoller::Start() {
     // Before the pieces go: whatever the scene shows of the ending model stops drawing.
     DisableMeshes();
-    for (Character& c : characterInfoList) {
-        c._top.clotheObj->SetActive(false);
-        topClothe.Add(c._top.clotheObj);
-        c._middle.clotheObj->SetActive(false);
-        middleClothe.Add(c._middle.clotheObj);
-        c._bottom.clotheObj->SetActive(false);
-        bottomClothe.Add(c._bottom.clotheObj);
-    }
+    takeOffAndCollect(characterInfoList, topClothe, middleClothe, bottomClothe);
 }
 
 // The runner's choice, worn unseen by the ending model until the finish.
