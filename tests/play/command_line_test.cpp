@@ -2,6 +2,7 @@
 #include "app/game_app.h"
 #include "app/options.h"
 #include "engine/platform/log.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() /
-               ("era-cli-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 app::Options parse(std::vector<std::string> args, std::string* error = nullptr) {
     std::vector<char*> argv;
@@ -56,16 +47,17 @@ TEST(CommandLine, badArgumentsAreRefusedWithAReason) {
 class BadScene : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
 
 TEST_P(BadScene, isNamedWithThePlaceAndExitsTwoWritingNothing) {
-    TempDir data;
+    era::testing::TempDir scratch("era-cli");
+    const fs::path data = scratch / "data";
     std::string file = std::string(ERA_FIXTURE_DIR) + "/cli/" + GetParam().first;
-    app::Options o = parse({"--headless", "--scene", file, "--data-dir", data.path.string()});
+    app::Options o = parse({"--headless", "--scene", file, "--data-dir", data.string()});
     ::testing::internal::CaptureStderr();
     app::RunReport r = app::runGame(o);
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(err.find(file), std::string::npos) << err;
     EXPECT_NE(err.find(GetParam().second), std::string::npos) << err;
-    EXPECT_FALSE(fs::exists(data.path)) << "nothing may be written to the data folder";
+    EXPECT_FALSE(fs::exists(data)) << "nothing may be written to the data folder";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,11 +69,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return fs::path(info.param.first).stem().string(); });
 
 TEST(CommandLine, aStepThatFailsEveryFrameIsLoggedOnceAndTheRunEndsNormally) {
-    TempDir data;
+    era::testing::TempDir scratch("era-cli");
+    const fs::path data = scratch / "data";
     era::log().reset();
     app::Options o = parse({"--headless", "--autoplay", "none", "--frames", "90", "--scene",
                             std::string(ERA_FIXTURE_DIR) + "/cli/throwing.json", "--data-dir",
-                            data.path.string()});
+                            data.string()});
     ::testing::internal::CaptureStderr();
     app::RunReport r = app::runGame(o);
     std::string err = ::testing::internal::GetCapturedStderr();
@@ -99,8 +92,9 @@ TEST(CommandLine, aStepThatFailsEveryFrameIsLoggedOnceAndTheRunEndsNormally) {
 }
 
 TEST(CommandLine, headlessAlonePlaysOneLevelAndSaysHowItWent) {
-    TempDir data;
-    app::Options o = parse({"--headless", "--seed", "4", "--data-dir", data.path.string()});
+    era::testing::TempDir scratch("era-cli");
+    const fs::path data = scratch / "data";
+    app::Options o = parse({"--headless", "--seed", "4", "--data-dir", data.string()});
     ::testing::internal::CaptureStdout();
     app::RunReport r = app::runGame(o);
     std::string out = ::testing::internal::GetCapturedStdout();
