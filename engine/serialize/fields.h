@@ -75,7 +75,10 @@ public:
     };
 
     JsonFieldReader(const std::string& file, std::vector<PendingRef>& refs)
-        : file_(file), refs_(refs) {}
+        : file_(file), refs_(refs) {
+        path_.reserve(128);
+        consumed_.reserve(64);
+    }
 
     // Reads the fields of `target` from `object`; every key must be a known field
     // (`ignored` lists keys the caller handles itself, such as "type").
@@ -91,29 +94,44 @@ public:
     void readWith(const nlohmann::json& object, const std::string& pointer, F&& visitFields,
                   std::initializer_list<const char*> ignored) {
         if (!object.is_object()) fail(pointer, std::string("expected an object, got ") + jsonKindName(object));
-        frames_.push_back(Frame{&object, pointer, {}});
+        // Nested reads get `pointer` as path_ itself; a read from outside starts it.
+        if (&pointer != &path_) path_ = pointer;
+        frames_.push_back(Frame{&object, consumed_.size(), 0});
         visitFields();
-        Frame done = std::move(frames_.back());
+        Frame done = frames_.back();
         frames_.pop_back();
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            bool known = false;
-            for (const char* k : done.consumed) known = known || it.key() == k;
-            for (const char* k : ignored) known = known || it.key() == k;
-            if (!known) fail(pointer + "/" + it.key(), "unknown field \"" + it.key() + "\"");
+        size_t known = done.found;
+        for (const char* k : ignored) known += object.contains(k) ? 1 : 0;
+        // Every key matched a field: the usual case, without comparing names.
+        if (known != object.size()) {
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                bool isKnown = false;
+                for (size_t i = done.consumedBegin; i < consumed_.size(); ++i) {
+                    isKnown = isKnown || it.key() == consumed_[i];
+                }
+                for (const char* k : ignored) isKnown = isKnown || it.key() == k;
+                if (!isKnown) fail(pointer + "/" + it.key(), "unknown field \"" + it.key() + "\"");
+            }
         }
+        consumed_.resize(done.consumedBegin);
     }
 
     template <class T>
     void operator()(const char* name, T& field) {
         Frame& frame = frames_.back();
-        frame.consumed.push_back(name);
+        consumed_.push_back(name);
         auto it = frame.object->find(name);
         if (it == frame.object->end()) {
             setLabel(field, name);
             return;
         }
-        std::string pointer = frame.pointer + "/" + name;
-        read(*it, pointer, field, name);
+        ++frame.found;
+        // The field's pointer is path_ extended in place: no string per field.
+        size_t length = path_.size();
+        path_ += '/';
+        path_ += name;
+        read(*it, path_, field, name);
+        path_.resize(length);
     }
 
     // Runtime state: never read from a file (a file naming it is an unknown field).
@@ -130,8 +148,8 @@ public:
 private:
     struct Frame {
         const nlohmann::json* object;
-        std::string pointer;
-        std::vector<const char*> consumed;  // field names, from visit()
+        size_t consumedBegin;  // this object's field names in consumed_, from visit()
+        size_t found;          // fields present in the object
     };
 
     template <class T>
@@ -163,7 +181,7 @@ private:
     }
     void read(const nlohmann::json& j, const std::string& p, std::string& v, const char*) {
         if (!j.is_string()) fail(p, std::string("expected a string, got ") + jsonKindName(j));
-        v = j.get<std::string>();
+        v = j.get_ref<const std::string&>();
     }
     template <int N>
     void readVec(const nlohmann::json& j, const std::string& p, float* out) {
@@ -244,16 +262,29 @@ private:
         if (!j.is_array()) fail(p, std::string("expected an array, got ") + jsonKindName(j));
         list = List<T>();
         list.vector().resize(j.size());  // sized first: pending references keep their addresses
-        for (size_t i = 0; i < j.size(); ++i) {
-            read(j[i], p + "/" + std::to_string(i), list.vector()[i], name);
-        }
+        for (size_t i = 0; i < j.size(); ++i) readElement(j[i], p, i, list.vector()[i], name);
     }
     template <class T, size_t N>
     void read(const nlohmann::json& j, const std::string& p, std::array<T, N>& a, const char* name) {
         if (!j.is_array() || j.size() != N) {
             fail(p, "expected an array of " + std::to_string(N) + ", got " + jsonKindName(j));
         }
-        for (size_t i = 0; i < N; ++i) read(j[i], p + "/" + std::to_string(i), a[i], name);
+        for (size_t i = 0; i < N; ++i) readElement(j[i], p, i, a[i], name);
+    }
+    // An element's pointer extends path_ in place when p is path_, as it is
+    // for every field read through operator().
+    template <class T>
+    void readElement(const nlohmann::json& j, const std::string& p, size_t i, T& element,
+                     const char* name) {
+        if (&p != &path_) {
+            read(j, p + "/" + std::to_string(i), element, name);
+            return;
+        }
+        size_t length = path_.size();
+        path_ += '/';
+        path_ += std::to_string(i);
+        read(j, path_, element, name);
+        path_.resize(length);
     }
     template <class T>
     void read(const nlohmann::json& j, const std::string& p, Shared<T>& shared, const char*) {
@@ -269,6 +300,8 @@ private:
     std::string file_;
     std::vector<PendingRef>& refs_;
     std::vector<Frame> frames_;
+    std::string path_;                    // the JSON pointer being read
+    std::vector<const char*> consumed_;  // field names of the open frames
 };
 
 class CopyFixup {

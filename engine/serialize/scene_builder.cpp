@@ -3,6 +3,7 @@
 #include "engine/core/transform.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -117,7 +118,49 @@ struct Builder {
         return "line " + std::to_string(line) + ", column " + std::to_string(column);
     }
 
+    static bool isJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+    // A character that can continue a number or a literal ("true", "1e5").
+    static bool isWordChar(char c) {
+        return !isJsonSpace(c) && c != '{' && c != '}' && c != '[' && c != ']' && c != ':' &&
+               c != ',' && c != '"';
+    }
+
+    // The text without whitespace outside strings. The content files are
+    // pretty-printed, nearly two thirds whitespace, and the parser pays per
+    // character; dropping it first costs less. A run between two number or
+    // literal characters keeps one space, so "[1 2]" stays invalid.
+    static std::string withoutWhitespace(const std::string& text) {
+        std::string out(text.size(), '\0');
+        char* o = out.data();
+        const char* p = text.data();
+        const char* end = p + text.size();
+        while (p < end) {
+            char c = *p;
+            if (c == '"') {
+                const char* start = p++;
+                while (p < end && *p != '"') p += *p == '\\' ? 2 : 1;
+                p = p < end ? p + 1 : end;
+                std::memcpy(o, start, size_t(p - start));
+                o += p - start;
+            } else if (isJsonSpace(c)) {
+                while (p < end && isJsonSpace(*p)) ++p;
+                if (o != out.data() && p < end && isWordChar(o[-1]) && isWordChar(*p)) *o++ = ' ';
+            } else {
+                *o++ = c;
+                ++p;
+            }
+        }
+        out.resize(size_t(o - out.data()));
+        return out;
+    }
+
     static nlohmann::json parseText(const std::string& text, const std::string& file) {
+        // Same tokens, so the same document; a faulty file is parsed again as
+        // it is, for messages that point into the text as written.
+        try {
+            return nlohmann::json::parse(withoutWhitespace(text));
+        } catch (const nlohmann::json::exception&) {
+        }
         try {
             return nlohmann::json::parse(text);
         } catch (const nlohmann::json::parse_error& e) {
@@ -251,44 +294,46 @@ struct Builder {
         for (auto it = j.begin(); it != j.end(); ++it) {
             const std::string& k = it.key();
             const auto& v = it.value();
-            std::string at = where + "/" + k;
+            // Made only where it is needed: a message, or a component's base pointer.
+            auto at = [&] { return where + "/" + k; };
             if (k == "name") {
-                if (!v.is_string() || v.get<std::string>().empty()) fail(file, at, "expected a name");
-                o.name = v.get<std::string>();
+                if (!v.is_string() || v.get_ref<const std::string&>().empty()) fail(file, at(), "expected a name");
+                o.name = v.get_ref<const std::string&>();
             } else if (k == "tag") {
-                if (!v.is_string()) fail(file, at, "expected a string");
-                o.tag = v.get<std::string>();
+                if (!v.is_string()) fail(file, at(), "expected a string");
+                o.tag = v.get_ref<const std::string&>();
             } else if (k == "active") {
-                if (!v.is_boolean()) fail(file, at, "expected true or false");
+                if (!v.is_boolean()) fail(file, at(), "expected true or false");
                 o.setActiveSilently(v.get<bool>());
             } else if (k == "position" || k == "rotation" || k == "scale") {
                 if (k == "scale" && v.is_number()) {
                     float uniform = 0.0f;
-                    if (!jsonToFloat(v, uniform)) fail(file, at, "number out of range for a float");
+                    if (!jsonToFloat(v, uniform)) fail(file, at(), "number out of range for a float");
                     o.transform.localScale = glm::vec3(uniform);
                     continue;
                 }
-                if (!v.is_array() || v.size() != 3) fail(file, at, "expected an array of 3 numbers");
+                if (!v.is_array() || v.size() != 3) fail(file, at(), "expected an array of 3 numbers");
                 glm::vec3 value;
                 for (int i = 0; i < 3; ++i) {
-                    if (!v[i].is_number()) fail(file, at + "/" + std::to_string(i), std::string("expected a number, got ") + jsonKindName(v[i]));
+                    if (!v[i].is_number()) fail(file, at() + "/" + std::to_string(i), std::string("expected a number, got ") + jsonKindName(v[i]));
                     if (!jsonToFloat(v[i], value[i])) {
-                        fail(file, at + "/" + std::to_string(i), "number out of range for a float");
+                        fail(file, at() + "/" + std::to_string(i), "number out of range for a float");
                     }
                 }
                 if (k == "position") o.transform.localPosition = value;
                 if (k == "rotation") o.transform.localRotation = Transform::fromEuler(value);
                 if (k == "scale") o.transform.localScale = value;
             } else if (k == "components") {
-                if (!v.is_array()) fail(file, at, "expected an array of components");
+                if (!v.is_array()) fail(file, at(), "expected an array of components");
                 for (size_t i = 0; i < v.size(); ++i) {
-                    std::string cat = at + "/" + std::to_string(i);
+                    std::string cat = at() + "/" + std::to_string(i);
                     const auto& cj = v[i];
                     if (!cj.is_object()) fail(file, cat, "expected a component object");
                     auto type = cj.find("type");
                     if (type == cj.end() || !type->is_string()) fail(file, cat, "expected a \"type\"");
-                    auto component = registry.create(type->get<std::string>());
-                    if (!component) fail(file, cat + "/type", "unknown component type \"" + type->get<std::string>() + "\"");
+                    const std::string& typeName = type->get_ref<const std::string&>();
+                    auto component = registry.create(typeName);
+                    if (!component) fail(file, cat + "/type", "unknown component type \"" + typeName + "\"");
                     reader.readComponent(cj, cat, *component);
                     o.attach(std::move(component));
                 }
@@ -296,7 +341,7 @@ struct Builder {
                 // handled below, once this object's own fields are in
             } else if (k == "comment") {
             } else {
-                fail(file, at, "unknown field \"" + k + "\"");
+                fail(file, at(), "unknown field \"" + k + "\"");
             }
         }
         if (o.name.empty() || !j.contains("name")) fail(file, where, "the object has no \"name\"");

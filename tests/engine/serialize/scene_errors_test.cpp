@@ -55,6 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadFile{"MalformedJson", "malformed.scene.json", "malformed.scene.json", "line 4, column 18",
                 "not valid JSON (syntax error"},
+        // Only whitespace between two numbers: still two tokens, and the place is in the text as written.
+        BadFile{"SpacedNumbers", "spaced_numbers.scene.json", "spaced_numbers.scene.json", "line 4, column 34",
+                "not valid JSON (syntax error"},
         BadFile{"UnknownComponentType", "unknown_type.scene.json", "unknown_type.scene.json",
                 "/objects/0/components/0/type", "unknown component type \"Nope\""},
         BadFile{"UnknownField", "unknown_field.scene.json", "unknown_field.scene.json",
