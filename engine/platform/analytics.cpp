@@ -76,6 +76,9 @@ void RecordingAnalytics::record(AnalyticsEvent event) {
         }
     }
     if (sink_) sink_->record(event);
+    if (events_.size() >= 2 * kKeptEvents) {
+        events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(kKeptEvents));
+    }
     events_.push_back(std::move(event));
 }
 

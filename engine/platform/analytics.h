@@ -45,7 +45,10 @@ public:
     void progression(ProgressionStatus status, const std::string& id, int32_t score) override;
     void design(const std::string& name) override;
 
-    // Everything recorded during this run, in order.
+    // The events recorded during this run, in order: all of them up to
+    // kKeptEvents, then at least the latest kKeptEvents (the durable sink has
+    // the whole funnel), so a long session's memory stays flat.
+    static constexpr size_t kKeptEvents = 1024;
     const std::vector<AnalyticsEvent>& events() const { return events_; }
 
 private:

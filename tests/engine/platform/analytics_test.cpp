@@ -256,3 +256,33 @@ TEST_F(FileAnalyticsTest, WithoutAUsableFolderNothingIsStoredAndNothingBreaks) {
 
 }  // namespace
 }  // namespace era::test
+
+namespace {
+
+// Counts what reaches the durable sink.
+struct CountingSink : era::AnalyticsSink {
+    int* count;
+    explicit CountingSink(int* c) : count(c) {}
+    void record(const era::AnalyticsEvent&) override { ++*count; }
+};
+
+TEST(RecordingAnalyticsMemory, ALongSessionKeepsTheLatestEventsAndTheSinkGetsThemAll) {
+    int stored = 0;
+    era::RecordingAnalytics sdk(std::make_unique<CountingSink>(&stored));
+    const int total = static_cast<int>(era::RecordingAnalytics::kKeptEvents) * 5 + 7;
+    for (int i = 0; i < total; ++i) {
+        sdk.progression(era::ProgressionStatus::Start, "Level" + std::to_string(i));
+    }
+    EXPECT_EQ(stored, total);
+    EXPECT_GE(sdk.events().size(), era::RecordingAnalytics::kKeptEvents);
+    EXPECT_LT(sdk.events().size(), 2 * era::RecordingAnalytics::kKeptEvents);
+    EXPECT_EQ(sdk.events().back().id, "Level" + std::to_string(total - 1));
+    // Kept in order, with no gap, up to the latest.
+    const auto& kept = sdk.events();
+    const int first = total - static_cast<int>(kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        ASSERT_EQ(kept[i].id, "Level" + std::to_string(first + static_cast<int>(i)));
+    }
+}
+
+}  // namespace
