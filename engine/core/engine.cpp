@@ -49,7 +49,7 @@ public:
         line(s, id, &score);
     }
     void design(const std::string& name) override {
-        if (trace().on()) trace().event("analytics").str("kind", "design").str("id", name);
+        if (trace().on()) trace().event("analytics").str("kind", "design").str("name", name);
     }
 
 private:
