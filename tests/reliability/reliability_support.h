@@ -29,15 +29,8 @@ public:
     TempDir() : era::testing::TempDir("era-reliability") {}
 };
 
-inline std::string readBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeBytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using era::testing::readBytes;
+using era::testing::writeBytes;
 
 // Bytes that are neither a database nor JSON lines, the same every run.
 inline std::string garbage(size_t size, uint32_t seed) {

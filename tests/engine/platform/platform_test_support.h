@@ -27,15 +27,8 @@ public:
     TempDir() : era::testing::TempDir("era-platform") {}
 };
 
-inline std::string readBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeBytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using era::testing::readBytes;
+using era::testing::writeBytes;
 
 // Quiet log and a clean count for every test; the trace goes to a file that
 // lines() parses.
