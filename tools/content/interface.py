@@ -1,0 +1,180 @@
+"""The canvas: HUD, choice panels, grade cards, ending bar, menu and result panels, sprites."""
+from eras import ERAS, rgb
+from scene_json import col, obj
+
+WHITE = (1, 1, 1)
+INK = rgb("#2b1d3a")
+PINK = rgb("#ff5fa2")
+GOLD = rgb("#ffc93c")
+BLUE = rgb("#5a6cff")
+GREEN = rgb("#3ccf6e")
+
+
+def image(size, colour=WHITE, sprite=None, alpha=1.0, fill=None, fill_amount=None, raycast=False):
+    c = {"type": "Image", "size": list(size), "color": col(colour, alpha), "raycastTarget": raycast}
+    if sprite:
+        c["sprite"] = sprite
+    if fill is not None:
+        c["fillMethod"] = fill
+    if fill_amount is not None:
+        c["fillAmount"] = fill_amount
+    return c
+
+
+def text(t, size=60, colour=WHITE, box=(900, 100), align=1):
+    return {"type": "Text", "text": t, "fontSize": size, "color": col(colour), "size": list(box), "align": align}
+
+
+def button(method, target="Canvas", component="UIController", size=(420, 140)):
+    return {"type": "Button", "onClick": [{"target": target, "component": component, "method": method}]}
+
+
+def sprites():
+    defs = []
+
+    def shapes(name, *items):
+        defs.append({"name": name, "shapes": [
+            {"kind": k, "center": list(c), "size": list(s), "rotation": r, "color": col(colour)}
+            for (k, c, s, r, colour) in items]})
+
+    # kinds: 0 rect, 1 circle, 2 triangle, 3 rounded rect
+    shapes("rounded", (3, (0, 0), (1, 1), 0, WHITE))
+    shapes("circle", (1, (0, 0), (1, 1), 0, WHITE))
+    shapes("heart", (1, (-0.22, 0.15), (0.52, 0.52), 0, WHITE), (1, (0.22, 0.15), (0.52, 0.52), 0, WHITE),
+           (2, (0, -0.16), (0.9, 0.62), 180, WHITE))
+    shapes("star", (2, (0, 0.1), (0.9, 0.7), 0, WHITE), (2, (0, -0.1), (0.9, 0.7), 180, WHITE))
+    shapes("check", (3, (-0.2, -0.08), (0.17, 0.46), 45, WHITE), (3, (0.1, 0.02), (0.17, 0.78), -35, WHITE))
+    shapes("frame", (3, (0, 0.46), (1, 0.08), 0, WHITE), (3, (0, -0.46), (1, 0.08), 0, WHITE),
+           (3, (-0.46, 0), (0.08, 1), 0, WHITE), (3, (0.46, 0), (0.08, 1), 0, WHITE))
+    shapes("emoji happy", (1, (0, 0), (1, 1), 0, GOLD), (1, (-0.18, 0.12), (0.14, 0.2), 0, INK),
+           (1, (0.18, 0.12), (0.14, 0.2), 0, INK), (1, (0, -0.14), (0.52, 0.4), 0, INK),
+           (1, (0, -0.06), (0.6, 0.38), 0, GOLD),
+           (1, (-0.3, -0.05), (0.14, 0.1), 0, PINK), (1, (0.3, -0.05), (0.14, 0.1), 0, PINK))
+    shapes("emoji sad", (1, (0, 0), (1, 1), 0, rgb("#7fb2ff")), (1, (-0.18, 0.12), (0.14, 0.2), 0, INK),
+           (1, (0.18, 0.12), (0.14, 0.2), 0, INK), (1, (0, -0.26), (0.5, 0.34), 0, INK),
+           (1, (0, -0.34), (0.58, 0.34), 0, rgb("#7fb2ff")),
+           (1, (0.22, -0.02), (0.08, 0.16), 0, rgb("#3c6fd1")))
+    shapes("finger", (3, (0, -0.1), (0.36, 0.6), 0, WHITE), (1, (0, 0.25), (0.36, 0.36), 0, WHITE))
+    return defs
+
+
+def icon_sprites(paths, piece_euler):
+    defs = []
+    for era in ERAS:
+        y = era["year"]
+        for slot in ("top", "middle", "bottom"):
+            defs.append({"name": f"icon {y} {slot}", "icon": paths[y][slot],
+                         "iconEuler": list(piece_euler[slot]), "iconZoom": 1.0})
+    return defs
+
+
+def choice_panel(slot, label):
+    buttons = []
+    for i, x in enumerate((-330, 0, 330)):
+        buttons.append(obj(f"Button {i + 1}", (x, -40, 0), components=[
+            image((290, 290), WHITE, "rounded", raycast=True),
+            {"type": "Button"},
+            {"type": "ButtonEvent"},
+            {"type": "WiggleButtons"}],
+            children=[
+                obj("Shade", (0, 0, 0), components=[image((262, 262), rgb("#eef0f7"), "rounded")]),
+                obj("Icon", (0, 0, 0), components=[image((250, 250), WHITE)]),
+                obj("Selected", (0, 0, 0), active=False, children=[
+                    obj("Ring", (0, 0, 0), components=[image((304, 304), GOLD, "frame")]),
+                    obj("Tick", (105, 105, 0), components=[image((70, 70), rgb("#3ccf6e"), "circle")],
+                        children=[obj("Mark", components=[image((44, 44), WHITE, "check")])]),
+                ]),
+            ]))
+    panel = obj(f"Panel {label}", (0, -560, 0), active=False, components=[
+        {"type": "PanelsController", "clotheType": slot,
+         "listButtons": [f"Canvas/Panels/Panel {label}/Button {i + 1}" for i in range(3)]}],
+        children=[obj("Title", (0, 0, 0), components=[image((1040, 470), INK, "rounded", alpha=0.82)],
+                      children=[obj("Label", (0, 190, 0), components=[
+                          text(f"PICK A {label.upper()}", 54, GOLD, (900, 70))])])] + buttons)
+    return panel
+
+
+def canvas():
+    hud = obj("InGame", active=False, children=[
+        obj("Top Bar", (0, 860, 0), components=[image((1040, 150), INK, "rounded", alpha=0.75)]),
+        obj("Level", (-360, 880, 0), components=[text("LEVEL 1", 46, WHITE, (300, 60))]),
+        obj("Level Name", (140, 880, 0), components=[text("", 46, GOLD, (640, 60))]),
+        obj("Progress", (-183.5, 815, 0), children=[
+            obj("Track", (183.5, 0, 0), components=[image((380, 26), rgb("#ffffff"), "rounded", alpha=0.35)]),
+            obj("Fill", (183.5, 0, 0), components=[image((367, 20), PINK, None, fill=1, fill_amount=0)]),
+            obj("Marker", (0, 0, 0), components=[image((48, 48), GOLD, "circle")],
+                children=[obj("Dot", components=[image((22, 22), INK, "circle")])]),
+        ]),
+        obj("Flag", (215, 815, 0), components=[image((40, 40), WHITE, "star")]),
+        obj("Timer", (0, -240, 0), active=False, components=[image((760, 44), INK, "rounded", alpha=0.8)],
+            children=[obj("Fill", (0, 0, 0), components=[image((740, 28), GOLD, None, fill=1)])]),
+    ])
+    menu = obj("Menu", children=[
+        obj("Shade", components=[image((1080, 1920), INK, None, alpha=0.18)]),
+        obj("Card", (0, 430, 0), components=[image((960, 480), INK, "rounded", alpha=0.72)]),
+        obj("Title", (0, 560, 0), components=[text("ERA RUNWAY", 120, WHITE, (1000, 150))]),
+        obj("Subtitle", (0, 450, 0), components=[text("Dress for the era!", 58, GOLD, (1000, 80))]),
+        obj("Level", (0, 330, 0), components=[text("LEVEL 1", 64, WHITE, (600, 80))]),
+        obj("Level Name", (0, 250, 0), components=[text("", 52, GOLD, (1000, 70))]),
+        obj("Tap Pill", (0, -560, 0), components=[image((720, 140), PINK, "rounded", alpha=0.92)]),
+        obj("Tap", (0, -560, 0), components=[text("TAP TO START", 76, WHITE, (1000, 100))]),
+        obj("Finger", (90, -730, 0), rotation=(0, 0, 20), components=[image((120, 150), WHITE, "finger")]),
+    ])
+    hearts = lambda: [obj(f"Heart {i + 1}", ((i - 1) * 170, 0, 0), children=[
+        obj("Empty", components=[image((140, 140), rgb("#e7dcec"), "heart")]),
+        obj("Full", components=[image((140, 140), PINK, "heart", fill=1, fill_amount=0)])])
+        for i in range(3)]
+    win = obj("Win", active=False, children=[
+        obj("Shade", components=[image((1080, 1920), INK, None, alpha=0.12)]),
+        obj("Card", (0, 590, 0), components=[image((940, 560), WHITE, "rounded", alpha=0.95)]),
+        obj("Title", (0, 790, 0), components=[text("STYLE ICON!", 96, PINK, (900, 120))]),
+        obj("Percentage", (0, 640, 0), components=[text("", 120, INK, (600, 140))]),
+        obj("Hearts", (0, 450, 0), children=hearts()),
+        obj("Next", (0, -600, 0), components=[image((480, 150), PINK, "rounded", raycast=True),
+                                               button("NextLevel"), {"type": "WiggleButtons"}],
+            children=[obj("Label", components=[text("NEXT", 70, WHITE, (400, 90))])]),
+        obj("Keep Walking", (0, -780, 0), components=[image((600, 110), GOLD, "rounded", raycast=True),
+                                                      button("NextLevelUpdateUI"), {"type": "WiggleButtons"}],
+            children=[obj("Label", components=[text("KEEP WALKING", 50, INK, (560, 70))])]),
+    ])
+    lose = obj("Restart", active=False, children=[
+        obj("Shade", components=[image((1080, 1920), INK, None, alpha=0.12)]),
+        obj("Card", (0, 590, 0), components=[image((940, 560), WHITE, "rounded", alpha=0.95)]),
+        obj("Title", (0, 790, 0), components=[text("FASHION FAIL", 96, BLUE, (900, 120))]),
+        obj("Percentage", (0, 640, 0), components=[text("", 120, INK, (600, 140))]),
+        obj("Hearts", (0, 450, 0), children=hearts()),
+        obj("Retry", (0, -640, 0), components=[image((520, 160), BLUE, "rounded", raycast=True),
+                                                button("RestartLevel"), {"type": "WiggleButtons"}],
+            children=[obj("Label", components=[text("TRY AGAIN", 64, WHITE, (440, 90))])]),
+    ])
+    cards = []
+    for i, label in enumerate(("TOP", "MIDDLE", "BOTTOM")):
+        cards.append(obj(f"Card {label}", (800, 640 - i * 210, 0), active=False,
+                         components=[image((400, 180), WHITE, "rounded")], children=[
+                             obj("Grade", (120, -4, 0), components=[text("0", 110, PINK, (160, 130))]),
+                             obj("Slot", (-70, 0, 0), components=[text(label, 50, INK, (260, 70))]),
+                             obj("Star", (165, 62, 0), components=[image((56, 56), GOLD, "star")]),
+                         ]))
+    # The cards slide in to local x 400; the parent moves them inside the canvas.
+    grades = obj("Grades", (-110, 0, 0), children=cards)
+    ending = obj("Ending Bar", (0, -690, 0), active=False,
+                 components=[image((920, 210), INK, "rounded", alpha=0.88)],
+                 children=[obj("Fill", (0, -34, 0), components=[image((840, 60), GREEN, None, fill=1, fill_amount=0)]),
+                           obj("Label", (0, 52, 0), components=[text("STYLE SCORE", 56, GOLD, (600, 70))])])
+    panels = obj("Panels", children=[choice_panel("top", "Top"), choice_panel("midlle", "Middle"),
+                                     choice_panel("bottom", "Bottom")])
+    ui = {
+        "type": "UIController",
+        "mainPanel": "Canvas/Menu", "restartPanel": "Canvas/Restart", "winPanel": "Canvas/Win",
+        "inGamePanel": "Canvas/InGame",
+        "finarpercentage": ["Canvas/Win/Percentage", "Canvas/Restart/Percentage"],
+        "levelName": ["Canvas/InGame/Level Name", "Canvas/Menu/Level Name"],
+        "tutorial": "Canvas/Menu/Tap", "finger": "Canvas/Menu/Finger", "swipetxt": "Canvas/Menu/Subtitle",
+        "fillBar": "Canvas/InGame/Progress/Fill", "playerPosImage": "Canvas/InGame/Progress/Marker",
+        "heart": [f"Canvas/{p}/Hearts/Heart {i + 1}/Full" for p in ("Win", "Restart") for i in range(3)],
+        "finalGrades": [f"Canvas/Grades/Card {l}" for l in ("TOP", "MIDDLE", "BOTTOM")],
+        "endingFill": "Canvas/Ending Bar/Fill",
+        "levelText": ["Canvas/InGame/Level", "Canvas/Menu/Level"],
+    }
+    return obj("Canvas", components=[{"type": "Canvas"}, ui],
+               children=[hud, panels, grades, ending, menu, win, lose])

@@ -1,0 +1,56 @@
+"""Small builders of the scene format's JSON: objects, meshes, colliders, colours."""
+import json
+import os
+
+
+
+def col(c, a=1.0):
+    return [round(c[0], 3), round(c[1], 3), round(c[2], 3), a]
+
+
+def obj(name, position=None, rotation=None, scale=None, components=None, children=None,
+        active=None, tag=None):
+    o = {"name": name}
+    if tag:
+        o["tag"] = tag
+    if active is not None:
+        o["active"] = active
+    if position is not None:
+        o["position"] = [round(v, 4) for v in position]
+    if rotation is not None:
+        o["rotation"] = [round(v, 3) for v in rotation]
+    if scale is not None:
+        o["scale"] = scale if isinstance(scale, (int, float)) else [round(v, 4) for v in scale]
+    if components:
+        o["components"] = components
+    if children:
+        o["children"] = children
+    return o
+
+
+def mesh(prim, colour, offset=(0, 0, 0), size=(1, 1, 1), skinned=False, bone=None, alpha=1.0):
+    m = {"type": "SkinnedMeshRenderer" if skinned else "MeshRenderer", "mesh": prim,
+         "color": col(colour, alpha)}
+    if any(offset):
+        m["offset"] = [round(v, 4) for v in offset]
+    if tuple(size) != (1, 1, 1):
+        m["scale"] = [round(v, 4) for v in size]
+    if bone:
+        m["bone"] = bone
+    return m
+
+
+def box_collider(size, center=(0, 0, 0), trigger=False):
+    c = {"type": "BoxCollider", "size": list(size)}
+    if any(center):
+        c["center"] = list(center)
+    if trigger:
+        c["isTrigger"] = True
+    return c
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        json.dump(data, f, indent=1)
+        f.write("\n")
