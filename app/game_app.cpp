@@ -1,7 +1,6 @@
 #include "app/game_app.h"
 
-#include "engine/core/engine.h"
-#include "engine/core/standard.h"
+#include "app/runtime.h"
 #include "engine/platform/analytics.h"
 #include "engine/platform/haptics.h"
 #include "engine/platform/log.h"
@@ -9,8 +8,6 @@
 #include "engine/platform/native/sqlite_preferences.h"
 #include "engine/platform/trace.h"
 #include "engine/serialize/fields.h"
-#include "engine/serialize/registry.h"
-#include "game/register.h"
 
 #if ERA_HAVE_WINDOW
 #include "engine/platform/sdl/sdl_haptics.h"
@@ -21,10 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-
-#ifndef ERA_SOURCE_ASSETS
-#define ERA_SOURCE_ASSETS ""
-#endif
 
 namespace app {
 
@@ -63,12 +56,6 @@ private:
     std::unique_ptr<era::FileAnalyticsSink> sink_;
 };
 
-fs::path executableDir() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : exe.parent_path();
-}
-
 #if ERA_HAVE_WINDOW
 bool hasDisplay() {
     const char* x = std::getenv("DISPLAY");
@@ -91,13 +78,6 @@ void printSummary(const RunReport& r, std::FILE* out) {
 }
 
 }  // namespace
-
-std::string assetsDirectory() {
-    if (const char* env = std::getenv("ERA_ASSETS"); env && *env) return env;
-    fs::path beside = executableDir() / "assets";
-    if (fs::exists(beside / "scenes")) return beside.string();
-    return ERA_SOURCE_ASSETS;
-}
 
 std::string defaultDataDirectory() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
@@ -128,7 +108,7 @@ RunReport runGame(const Options& options) {
     if (!o.autoplaySet && window) o.autoplay = "none";
     if (o.maxSeconds < 0 && !window) o.maxSeconds = 600.0;
 
-    std::string scene = o.scene.empty() ? assetsDirectory() + "/scenes/main.scene.json" : o.scene;
+    std::string scene = o.scene.empty() ? mainScenePath() : o.scene;
     std::string dataDir = o.dataDir.empty() ? defaultDataDirectory() : o.dataDir;
 
     if (!o.trace.empty() && !era::trace().open(o.trace)) {
@@ -136,10 +116,6 @@ RunReport runGame(const Options& options) {
         report.exitCode = 2;
         return report;
     }
-
-    era::ComponentRegistry registry;
-    era::registerEngineComponents(registry);
-    game::registerGameComponents(registry);
 
     LazyPreferences prefs(dataDir);
     era::RecordingAnalytics analytics(std::make_unique<LazySink>(dataDir));
@@ -169,13 +145,11 @@ RunReport runGame(const Options& options) {
     auto haptics = std::make_unique<era::TraceHaptics>();
 #endif
 
-    era::Engine engine(registry);
-    era::installStandardSystems(engine);
-    engine.setServices({&prefs, &analytics, haptics.get()});
-    if (o.seed) engine.random.seed(*o.seed);
+    Runtime runtime({&prefs, &analytics, haptics.get()}, o.seed);
+    era::Engine& engine = runtime.engine();
 
     try {
-        engine.loadSceneFile(scene);
+        runtime.load(scene);
     } catch (const era::SceneError& e) {
         std::fprintf(stderr, "era-runway: %s\n", e.what());
         report.exitCode = 2;
@@ -196,7 +170,7 @@ RunReport runGame(const Options& options) {
         while (!done()) {
             pointer.clear();
             bot.step(engine, pointer);
-            engine.frame(1.0 / 30.0, pointer);
+            runtime.step(1.0 / 30.0, pointer);
         }
         if (!o.screenshot.empty()) {
             std::fprintf(stderr, "era-runway: --screenshot needs a window; none written\n");
@@ -225,9 +199,8 @@ RunReport runGame(const Options& options) {
             }
             pointer = events.pointer;
             bot.step(engine, pointer);
-            engine.frame(now - last, pointer);
+            runtime.step(now - last, pointer, &frame);
             last = now;
-            engine.buildRenderFrame(frame);
             sdl->present(frame);
             nextFrame += period;
             if (nextFrame < now - period) nextFrame = now;  // fell behind: don't try to catch up

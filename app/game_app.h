@@ -3,6 +3,7 @@
 
 #include "app/autoplay.h"
 #include "app/options.h"
+#include "app/runtime.h"
 
 #include <string>
 #include <vector>
@@ -20,9 +21,6 @@ struct RunReport {
 // one message on standard error and exit code 2, nothing written to the data folder.
 RunReport runGame(const Options& options);
 
-// Where the game's assets are: $ERA_ASSETS, or assets/ beside the executable,
-// or the source tree's assets/ (for running from a build folder).
-std::string assetsDirectory();
 // The per-user data folder ($XDG_DATA_HOME/era-runway, else ~/.local/share/era-runway).
 std::string defaultDataDirectory();
 

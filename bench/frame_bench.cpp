@@ -10,7 +10,9 @@
 //
 // Counters: allocs/frame and bytes/frame come from the counting allocator
 // (alloc_counter.cpp) over the timed frames only.
+#include "app/played_game.h"
 #include "bench/alloc_counter.h"
+#include "engine/platform/log.h"
 #include "engine/render/render_frame.h"
 #include "engine/serialize/scene_builder.h"
 #include "engine/time/time.h"
@@ -18,7 +20,6 @@
 #include "game/level/level_generator.h"
 #include "game/presentation/ui_controller.h"
 #include "game/runner/player_controller.h"
-#include "tests/play/play_world.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,16 +62,19 @@ Phase phaseNow(const era::Engine& engine) {
 
 // The main scene with nobody at the controls but for the first tap of each run.
 struct Game {
-    Game() : world("none") {}
+    Game() {
+        era::log().setQuiet(true);
+        era::log().reset();
+    }
 
     // A fresh run: the scene as loaded, then the first tap (press and release).
     void startRun() {
-        world.engine->loadSceneFile(mainScene());
-        world.engine->frame(kFrame);
+        runtime.load(mainScene());
+        runtime.step(kFrame);
         const era::PointerEvent down{era::PointerEvent::Kind::Down, {0.0f, 200.0f}, 0};
         const era::PointerEvent up{era::PointerEvent::Kind::Up, {0.0f, 200.0f}, 0};
-        world.engine->frame(kFrame, {down});
-        world.engine->frame(kFrame, {up});
+        runtime.step(kFrame, {down});
+        runtime.step(kFrame, {up});
         framesInRun = 0;
     }
 
@@ -78,29 +82,29 @@ struct Game {
     void reach(Phase phase) {
         constexpr int kRunFrames = 30 * 120;  // a run that long has ended; start another
         int restarts = 0;
-        while (phaseNow(*world.engine) != phase) {
+        while (phaseNow(runtime.engine()) != phase) {
             if (++framesInRun > kRunFrames || !game::GameManager::instance->isGameOn) {
                 // The result panel waits for a tap that never comes.
                 if (++restarts > 3) throw std::runtime_error("the phase asked for never comes");
                 startRun();
                 continue;
             }
-            world.engine->frame(kFrame, none);
+            runtime.step(kFrame, none);
         }
     }
 
-    play::PlayWorld world;
+    app::Runtime runtime;
     std::vector<era::PointerEvent> none;
     int framesInRun = 0;
 };
 
 // The measured frame, out of line so that a profiler can collect it alone:
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*measuredFrame*' ...
-__attribute__((noinline)) void measuredFrame(era::Engine& engine, const std::vector<era::PointerEvent>& none) {
-    engine.frame(kFrame, none);
+__attribute__((noinline)) void measuredFrame(app::Runtime& runtime, const std::vector<era::PointerEvent>& none) {
+    runtime.step(kFrame, none);
 }
-__attribute__((noinline)) void measuredExtract(era::Engine& engine, era::RenderFrame& out) {
-    engine.buildRenderFrame(out);
+__attribute__((noinline)) void measuredExtract(app::Runtime& runtime, era::RenderFrame& out) {
+    runtime.render(out);
 }
 
 // Mean allocations over the timed frames, and the share of frames that allocated at
@@ -124,7 +128,7 @@ void steadyFrame(benchmark::State& state, Phase phase) {
     Game g;
     g.startRun();
     // Warm up: one whole run, so pools and caches have their steady size.
-    for (int i = 0; i < 30 * 40; ++i) g.world.engine->frame(kFrame, g.none);
+    for (int i = 0; i < 30 * 40; ++i) g.runtime.step(kFrame, g.none);
     g.startRun();
     bench::AllocCount total;
     int64_t allocating = 0;
@@ -134,7 +138,7 @@ void steadyFrame(benchmark::State& state, Phase phase) {
         const auto start = Clock::now();
         {
             auto scope = traceIfAsked();
-            measuredFrame(*g.world.engine, g.none);
+            measuredFrame(g.runtime, g.none);
         }
         const auto end = Clock::now();
         const bench::AllocCount after = bench::allocations();
@@ -155,20 +159,20 @@ void BM_RenderExtractWalk(benchmark::State& state) {
     g.startRun();
     era::RenderFrame out;
     for (int i = 0; i < 30 * 40; ++i) {
-        g.world.engine->frame(kFrame, g.none);
-        g.world.engine->buildRenderFrame(out);
+        g.runtime.step(kFrame, g.none);
+        g.runtime.render(out);
     }
     g.startRun();
     bench::AllocCount total;
     int64_t allocating = 0;
     for (auto _ : state) {
         g.reach(Phase::Walk);
-        g.world.engine->frame(kFrame, g.none);
+        g.runtime.step(kFrame, g.none);
         const bench::AllocCount before = bench::allocations();
         const auto start = Clock::now();
         {
             auto scope = traceIfAsked();
-            measuredExtract(*g.world.engine, out);
+            measuredExtract(g.runtime, out);
         }
         const auto end = Clock::now();
         const bench::AllocCount after = bench::allocations();
@@ -188,18 +192,14 @@ void BM_RenderExtractWalk(benchmark::State& state) {
 void BM_SceneLoad(benchmark::State& state) {
     era::log().setQuiet(true);
     for (auto _ : state) {
-        era::ComponentRegistry registry;
-        era::registerEngineComponents(registry);
-        game::registerGameComponents(registry);
-        auto engine = std::make_unique<era::Engine>(registry);
-        era::installStandardSystems(*engine);
+        app::Runtime runtime;
         era::forgetParsedSceneFiles();  // a first load parses every file
         const auto start = Clock::now();
-        engine->loadSceneFile(mainScene());
-        engine->frame(kFrame);
+        runtime.load(mainScene());
+        runtime.step(kFrame);
         const auto end = Clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        benchmark::DoNotOptimize(engine->objectCount());
+        benchmark::DoNotOptimize(runtime.engine().objectCount());
     }
 }
 
@@ -209,13 +209,13 @@ void BM_SceneLoad(benchmark::State& state) {
 void BM_SceneReload(benchmark::State& state) {
     Game g;
     g.startRun();
-    for (int i = 0; i < 30 * 5; ++i) g.world.engine->frame(kFrame, g.none);
+    for (int i = 0; i < 30 * 5; ++i) g.runtime.step(kFrame, g.none);
     for (auto _ : state) {
-        g.world.engine->LoadScene(g.world.engine->activeSceneName());
-        g.world.engine->frame(kFrame, g.none);
-        g.world.engine->frame(kFrame, g.none);
+        g.runtime.engine().LoadScene(g.runtime.engine().activeSceneName());
+        g.runtime.step(kFrame, g.none);
+        g.runtime.step(kFrame, g.none);
     }
-    state.counters["objects"] = static_cast<double>(g.world.engine->objectCount());
+    state.counters["objects"] = static_cast<double>(g.runtime.engine().objectCount());
 }
 
 // A whole level with autoplay "right", from the bot's first tap to the result
@@ -224,7 +224,8 @@ void BM_LevelPlayed(benchmark::State& state) {
     int64_t frames = 0;
     double seconds = 0.0;
     for (auto _ : state) {
-        play::PlayWorld world("right");
+        app::PlayedGame world("right");
+        world.load(mainScene());
         while (world.bot.results().empty() && game::UIController::instance->isFirstTap) world.frame();
         const auto start = Clock::now();
         int64_t n = 0;

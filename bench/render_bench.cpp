@@ -13,7 +13,8 @@
 //   fps        frames per second these costs allow; the game asks for 30
 // The argument is the multisampling the window asks for (4 is the game's default).
 // Without a display the benchmark reports an error and measures nothing.
-#include "tests/play/play_world.h"
+#include "app/played_game.h"
+#include "engine/platform/log.h"
 
 #include "engine/platform/sdl/sdl_window.h"
 
@@ -52,7 +53,9 @@ void BM_WindowFrame(benchmark::State& state) {
         state.SkipWithError(("no window: " + reason).c_str());
         return;
     }
-    play::PlayWorld world("random");
+    era::log().setQuiet(true);
+    app::PlayedGame world("random");
+    world.load(app::mainScenePath());
     era::RenderFrame frame;
     double sim = 0.0, extract = 0.0, render = 0.0;
     for (auto _ : state) {
@@ -60,7 +63,7 @@ void BM_WindowFrame(benchmark::State& state) {
         world.frame();
         sim += since(t0);
         t0 = Clock::now();
-        world.engine->buildRenderFrame(frame);
+        world.runtime.render(frame);
         extract += since(t0);
         t0 = Clock::now();
         window->present(frame);

@@ -14,8 +14,7 @@
 // Preferences and analytics live in localStorage under "era-runway/"; haptics
 // go through navigator.vibrate where the browser has it.
 #include "app/autoplay.h"
-#include "engine/core/engine.h"
-#include "engine/core/standard.h"
+#include "app/runtime.h"
 #include "engine/platform/analytics.h"
 #include "engine/platform/log.h"
 #include "engine/platform/trace.h"
@@ -25,24 +24,22 @@
 #include "engine/platform/web/web_haptics.h"
 #include "engine/platform/web/web_window.h"
 #include "engine/serialize/fields.h"
-#include "engine/serialize/registry.h"
 #include "engine/ui/ui.h"
 #include "game/flow/game_preferences.h"
 #include "game/level/button_event.h"
 #include "game/level/level_generator.h"
 #include "game/level/level_info.h"
-#include "game/register.h"
 
 #include <emscripten.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
 
-constexpr const char* kScene = "/assets/scenes/main.scene.json";  // --preload-file assets@/assets
 constexpr const char* kStoragePrefix = "era-runway/";
 
 EM_JS(void, era_push_trace, (const char* line, int length), {
@@ -74,12 +71,11 @@ std::string query(const char* name) {
 
 // Everything the game needs, alive for as long as the page.
 struct WebGame {
-    era::ComponentRegistry registry;
     std::unique_ptr<era::LocalStoragePreferences> prefs;
     std::unique_ptr<era::RecordingAnalytics> analytics;
     std::unique_ptr<era::WebHaptics> haptics;
     std::unique_ptr<era::WebWindow> window;
-    std::unique_ptr<era::Engine> engine;
+    std::unique_ptr<app::Runtime> runtime;
     std::unique_ptr<app::Autoplay> bot;
 
     era::RenderFrame frame;
@@ -108,14 +104,11 @@ void step() {
         return;
     }
     g.pointer = g.events.pointer;
-    g.bot->step(*g.engine, g.pointer);
+    g.bot->step(g.runtime->engine(), g.pointer);
 
-    // ---- Update
-    g.engine->frame(now - g.last, g.pointer);
+    // ---- Update, then draw what the frame's render step extracted
+    g.runtime->step(now - g.last, g.pointer, &g.frame);
     g.last = now;
-
-    // ---- Draw
-    g.engine->buildRenderFrame(g.frame);
     g.window->present(g.frame);
     if (!g.drawn) {
         g.drawn = true;
@@ -123,7 +116,7 @@ void step() {
     }
 
     // The game may change its target frame rate; the loop follows it.
-    if (int rate = frameRate(*g.engine); rate != g.loopRate) {
+    if (int rate = frameRate(g.runtime->engine()); rate != g.loopRate) {
         g.loopRate = rate;
         emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 1000 / rate);
     }
@@ -139,15 +132,15 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* era_buttons_json() {
     static std::string text;
     nlohmann::json out = {{"buttons", nlohmann::json::array()}};
-    if (!page || !page->engine) return (text = out.dump()).c_str();
-    out["frame"] = page->engine->time.frameCount;
+    if (!page || !page->runtime) return (text = out.dump()).c_str();
+    out["frame"] = page->runtime->engine().time.frameCount;
     out["level"] = game::GamePreferences::GetLevel();
     if (auto* gen = game::LevelGenerator::instance.get(); gen && gen->thisLevel) {
         if (auto* info = gen->thisLevel->GetComponent<game::LevelInfo>(); info) {
             out["year"] = info->levelClothe->_year;
         }
     }
-    auto* ui = page->engine->findSystem<era::UISystem>();
+    auto* ui = page->runtime->engine().findSystem<era::UISystem>();
     const float unit = page->window->cssPerCanvasUnit();
     for (era::Button* b : ui ? ui->buttons : std::vector<era::Button*>{}) {
         era::GameObject* o = b->owner();
@@ -179,9 +172,6 @@ int main() {
 
     // ---- Initialization
     era::trace().openSink([](std::string_view line) { era_push_trace(line.data(), int(line.size())); });
-    era::registerEngineComponents(g.registry);
-    game::registerGameComponents(g.registry);
-
     era::KeyValueStorage& storage = era::browserLocalStorage();
     g.prefs = std::make_unique<era::LocalStoragePreferences>(storage, kStoragePrefix);
     g.analytics = std::make_unique<era::RecordingAnalytics>(
@@ -195,13 +185,13 @@ int main() {
         return 1;
     }
 
-    g.engine = std::make_unique<era::Engine>(g.registry);
-    era::installStandardSystems(*g.engine);
-    g.engine->setServices({g.prefs.get(), g.analytics.get(), g.haptics.get()});
     std::string seed = query("seed");
-    if (!seed.empty()) g.engine->random.seed(std::strtoull(seed.c_str(), nullptr, 10));
+    std::optional<uint64_t> seedValue;
+    if (!seed.empty()) seedValue = std::strtoull(seed.c_str(), nullptr, 10);
+    g.runtime = std::make_unique<app::Runtime>(
+        app::Services{g.prefs.get(), g.analytics.get(), g.haptics.get()}, seedValue);
     try {
-        g.engine->loadSceneFile(kScene);
+        g.runtime->load(app::mainScenePath());
     } catch (const era::SceneError& e) {
         era_page_fail(e.what());
         return 1;
@@ -213,7 +203,7 @@ int main() {
 
     // ---- The loop: the browser calls step() at the game's frame rate.
     g.last = g.window->now();
-    g.loopRate = frameRate(*g.engine);
+    g.loopRate = frameRate(g.runtime->engine());
     emscripten_set_main_loop(step, g.loopRate, 1);
     return 0;
 }

@@ -1,14 +1,16 @@
 #include "engine/core/engine.h"
 
 #include "engine/core/guard.h"
+#include "engine/platform/analytics.h"
+#include "engine/platform/haptics.h"
 #include "engine/platform/log.h"
+#include "engine/platform/memory_preferences.h"
 #include "engine/platform/trace.h"
 #include "engine/serialize/fields.h"
 #include "engine/serialize/registry.h"
 #include "engine/serialize/scene_builder.h"
 
 #include <algorithm>
-#include <map>
 #include <unordered_map>
 
 namespace era {
@@ -22,57 +24,6 @@ bool runOrder(const Component* a, const Component* b) {
     if (oa != ob) return oa < ob;
     return a->creationIndex < b->creationIndex;
 }
-
-// In-memory stand-ins, so an Engine made in a test needs no setup.
-class MemoryPrefs : public PreferencesStore {
-public:
-    int32_t getInt(const std::string& key, int32_t d) override {
-        auto it = values_.find(key);
-        return it == values_.end() ? d : it->second;
-    }
-    void setInt(const std::string& key, int32_t v) override {
-        values_[key] = v;
-        if (trace().on()) trace().event("prefs").str("key", key).integer("value", v);
-    }
-    bool hasKey(const std::string& key) override { return values_.count(key) != 0; }
-
-private:
-    std::map<std::string, int32_t> values_;
-};
-
-class TraceOnlyAnalytics : public AnalyticsSdk {
-public:
-    void initialize() override { initialized_ = true; }
-    bool initialized() const override { return initialized_; }
-    void progression(ProgressionStatus s, const std::string& id) override { line(s, id, nullptr); }
-    void progression(ProgressionStatus s, const std::string& id, int32_t score) override {
-        line(s, id, &score);
-    }
-    void design(const std::string& name) override {
-        if (trace().on()) trace().event("analytics").str("kind", "design").str("name", name);
-    }
-
-private:
-    static void line(ProgressionStatus s, const std::string& id, const int32_t* score) {
-        if (!trace().on()) return;
-        const char* status = s == ProgressionStatus::Start      ? "start"
-                             : s == ProgressionStatus::Complete ? "complete"
-                                                                : "fail";
-        TraceLine l = trace().event("analytics");
-        l.str("kind", "progression").str("status", status).str("id", id);
-        if (score) l.integer("score", *score);
-    }
-    bool initialized_ = false;
-};
-
-class TraceOnlyHaptics : public Haptics {
-public:
-    void play(HapticPattern p) override {
-        if (trace().on()) {
-            trace().event("haptic").str("pattern", p == HapticPattern::Success ? "success" : "failure");
-        }
-    }
-};
 
 }  // namespace
 
@@ -106,18 +57,20 @@ Engine::~Engine() {
     gCurrent = previous_;
 }
 
+// Services not given are the in-memory ones headless runs use, so an Engine
+// made in a test needs no setup and behaves as the headless game does.
 void Engine::setServices(const Services& s) {
     services_ = s;
     if (!services_.prefs) {
-        if (!ownPrefs_) ownPrefs_ = std::make_unique<MemoryPrefs>();
+        if (!ownPrefs_) ownPrefs_ = std::make_unique<MemoryPreferences>();
         services_.prefs = ownPrefs_.get();
     }
     if (!services_.analytics) {
-        if (!ownAnalytics_) ownAnalytics_ = std::make_unique<TraceOnlyAnalytics>();
+        if (!ownAnalytics_) ownAnalytics_ = std::make_unique<RecordingAnalytics>();
         services_.analytics = ownAnalytics_.get();
     }
     if (!services_.haptics) {
-        if (!ownHaptics_) ownHaptics_ = std::make_unique<TraceOnlyHaptics>();
+        if (!ownHaptics_) ownHaptics_ = std::make_unique<TraceHaptics>();
         services_.haptics = ownHaptics_.get();
     }
 }
@@ -453,7 +406,7 @@ void traceTimeScale(const Time& time, float& last) {
 }
 }  // namespace
 
-void Engine::frame(double realDelta, const std::vector<PointerEvent>& pointer) {
+void Engine::frame(double realDelta, const std::vector<PointerEvent>& pointer, RenderFrame* render) {
     struct FrameScope {
         Engine& e;
         explicit FrameScope(Engine& engine) : e(engine) { e.inFrame_ = true; }
@@ -499,7 +452,10 @@ void Engine::frame(double realDelta, const std::vector<PointerEvent>& pointer) {
     for (auto& s : systems_) s->tweenStep();
     traceTimeScale(time, tracedTimeScale_);
 
-    // 8. End of frame (7, render, is the caller's: buildRenderFrame)
+    // 7. Render: the scene as this frame left it, for the caller to draw
+    if (render) buildRenderFrame(*render);
+
+    // 8. End of frame
     if (!pendingDestroy_.empty()) processDestroys();
     if (!pendingLoad_.empty()) {
         std::string name = std::exchange(pendingLoad_, {});

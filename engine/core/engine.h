@@ -8,7 +8,7 @@
 //   4. frame steps (Update), then animators and effects
 //   5. due routines and scheduled calls
 //   6. tweens
-//   7. render (the window build fills a RenderFrame and presents it)
+//   7. render: when the caller passes a RenderFrame, it is filled from the scene
 //   8. end of frame: deferred destroys, then a requested scene load
 //
 // Game code reaches the running engine through era::engine(); tests make their
@@ -94,8 +94,9 @@ public:
     size_t objectCount() const { return objects_.size(); }
 
     // ---- The frame
-    void frame(double realDelta, const std::vector<PointerEvent>& pointer = {});
-    // For the render step: the engine fills `out` from the scene.
+    void frame(double realDelta, const std::vector<PointerEvent>& pointer = {},
+               RenderFrame* render = nullptr);
+    // The render step on its own: fills `out` from the scene as it is now.
     void buildRenderFrame(RenderFrame& out);
 
     Time time;

@@ -30,7 +30,11 @@ bool progressionStatusFromName(std::string_view name, ProgressionStatus& status)
 }
 
 RecordingAnalytics::RecordingAnalytics(std::unique_ptr<AnalyticsSink> sink)
-    : sink_(std::move(sink)) {}
+    : sink_(std::move(sink)) {
+    // All the memory the kept events will ever take, up front: recording then
+    // never allocates in a frame, and a long session's footprint stays flat.
+    events_.reserve(2 * kKeptEvents);
+}
 
 void RecordingAnalytics::initialize() {
     if (initialized_) return;

@@ -2,12 +2,9 @@
 // the game's components, a fixture scene, and helpers to step time and tap.
 #pragma once
 
-#include "engine/core/engine.h"
-#include "engine/core/standard.h"
+#include "app/runtime.h"
 #include "engine/platform/log.h"
-#include "engine/serialize/registry.h"
 #include "engine/ui/ui.h"
-#include "game/register.h"
 
 #include <gtest/gtest.h>
 
@@ -19,22 +16,18 @@ namespace game::testing {
 
 class GameWorld {
 public:
-    GameWorld() {
-        era::registerEngineComponents(registry);
-        game::registerGameComponents(registry);
-        engine = std::make_unique<era::Engine>(registry);
-        era::installStandardSystems(*engine);
+    GameWorld() : engine(&runtime.engine()) {
         era::log().setQuiet(true);
         era::log().reset();
     }
 
     // Loads tests/fixtures/game/<name>; the scene's Awake steps run now, Start at the first frame.
     void load(const std::string& name) {
-        engine->loadSceneFile(std::string(ERA_FIXTURE_DIR) + "/game/" + name);
+        runtime.load(std::string(ERA_FIXTURE_DIR) + "/game/" + name);
     }
 
     void frame(const std::vector<era::PointerEvent>& pointer = {}) {
-        engine->frame(1.0 / 30.0, pointer);
+        runtime.step(1.0 / 30.0, pointer);
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) frame();
@@ -59,8 +52,8 @@ public:
         return o;
     }
 
-    era::ComponentRegistry registry;
-    std::unique_ptr<era::Engine> engine;
+    app::Runtime runtime;
+    era::Engine* engine;
 };
 
 }  // namespace game::testing

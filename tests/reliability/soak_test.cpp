@@ -3,15 +3,12 @@
 // use, nothing is left behind outside the scene, and memory stays level;
 // the leak checker of the sanitizer build then finds nothing at exit.
 #include "app/autoplay.h"
-#include "engine/core/engine.h"
-#include "engine/core/standard.h"
+#include "app/runtime.h"
 #include "engine/platform/log.h"
-#include "engine/serialize/registry.h"
 #include "game/flow/game_manager.h"
 #include "game/level/level_generator.h"
 #include "game/level/level_info.h"
 #include "game/presentation/ui_controller.h"
-#include "game/register.h"
 
 #include <gtest/gtest.h>
 
@@ -70,19 +67,14 @@ struct SceneCensus {
 
 class SoakWorld {
 public:
-    SoakWorld() {
-        era::registerEngineComponents(registry);
-        game::registerGameComponents(registry);
-        engine = std::make_unique<era::Engine>(registry);
-        era::installStandardSystems(*engine);
-        engine->random.seed(5);
+    SoakWorld() : runtime({}, 5), engine(&runtime.engine()) {
         era::log().setQuiet(true);
         era::log().reset();
-        engine->loadSceneFile(std::string(ERA_SOURCE_DIR) + "/assets/scenes/main.scene.json");
+        runtime.load(std::string(ERA_SOURCE_DIR) + "/assets/scenes/main.scene.json");
         frame();
     }
 
-    void frame() { engine->frame(1.0 / 30.0); }
+    void frame() { runtime.step(1.0 / 30.0); }
 
     // The bot plays the first level right and takes KEEP WALKING, so every panel
     // and button has been in play before the advances are driven directly.
@@ -93,7 +85,7 @@ public:
             if (game::LevelGenerator::instance->previousLevel.Count() == 1) return true;
             pointer.clear();
             bot.step(*engine, pointer);
-            engine->frame(1.0 / 30.0, pointer);
+            runtime.step(1.0 / 30.0, pointer);
         }
         return false;
     }
@@ -114,8 +106,8 @@ public:
         return c;
     }
 
-    era::ComponentRegistry registry;
-    std::unique_ptr<era::Engine> engine;
+    app::Runtime runtime;
+    era::Engine* engine;
 };
 
 // After each step: every object the engine owns is in the scene, at most three

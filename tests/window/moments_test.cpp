@@ -5,14 +5,10 @@
 // sampled at canvas positions where the panel or card of that moment must be.
 // With ERA_SHOTS_DIR set, every moment is also written there as a PNG (that is
 // how docs/screenshots/ is made).
-#include "app/autoplay.h"
-#include "engine/core/engine.h"
-#include "engine/core/standard.h"
+#include "app/played_game.h"
 #include "engine/platform/log.h"
 #include "engine/platform/sdl/sdl_window.h"
 #include "engine/render/gl/frame_math.h"
-#include "engine/serialize/registry.h"
-#include "game/register.h"
 
 #include <gtest/gtest.h>
 
@@ -94,21 +90,13 @@ protected:
     }
 
     void play(const std::string& policy) {
-        era::registerEngineComponents(registry_);
-        game::registerGameComponents(registry_);
-        engine_ = std::make_unique<era::Engine>(registry_);
-        era::installStandardSystems(*engine_);
-        engine_->random.seed(1);
-        bot_ = std::make_unique<app::Autoplay>(policy, "reload", 1);
+        game_ = std::make_unique<app::PlayedGame>(policy, "reload", 1);
+        engine_ = &game_->runtime.engine();
         era::log().setQuiet(true);
         era::log().reset();
-        engine_->loadSceneFile(std::string(ERA_SOURCE_DIR) + "/assets/scenes/main.scene.json");
+        game_->load(std::string(ERA_SOURCE_DIR) + "/assets/scenes/main.scene.json");
     }
-    void frame() {
-        pointer_.clear();
-        bot_->step(*engine_, pointer_);
-        engine_->frame(1.0 / 30.0, pointer_);
-    }
+    void frame() { game_->frame(); }
     // Frames until `until` holds (false after a minute of game time without it).
     bool playUntil(const std::function<bool()>& until) {
         for (int i = 0; i < 30 * 60; ++i) {
@@ -131,7 +119,7 @@ protected:
 
     Shot draw(const std::string& name) {
         era::RenderFrame out;
-        engine_->buildRenderFrame(out);
+        game_->runtime.render(out);
         window_->present(out);
         Shot shot;
         std::string error;
@@ -147,10 +135,8 @@ protected:
 
     static era::SdlWindow* window_;
     static std::string reason_;
-    era::ComponentRegistry registry_;
-    std::unique_ptr<era::Engine> engine_;
-    std::unique_ptr<app::Autoplay> bot_;
-    std::vector<era::PointerEvent> pointer_;
+    std::unique_ptr<app::PlayedGame> game_;
+    era::Engine* engine_ = nullptr;
 };
 era::SdlWindow* Moments::window_ = nullptr;
 std::string Moments::reason_;

@@ -1,0 +1,74 @@
+// runtime.h - one running game: the component types, the services, the engine
+// with its standard systems, and the scene that runs.
+//
+// Every program and test that plays the game builds on a Runtime: the desktop
+// app (window and headless), the browser build, the game and play tests, the
+// window tests, the soak test and the benchmarks. Only the services and the
+// loop around step() differ between them:
+//
+//   app::Runtime runtime;                       // stand-in services, as headless runs use
+//   runtime.load(app::mainScenePath());         // throws era::SceneError on a bad file
+//   era::RenderFrame frame;
+//   while (playing) {
+//       runtime.step(1.0 / 30.0, pointer, &frame);  // one frame, render extraction included
+//       window.present(frame);
+//   }
+//
+// Services not given are the in-memory ones every headless run uses
+// (MemoryPreferences, RecordingAnalytics without a sink, TraceHaptics). The
+// services a Runtime is given are borrowed and must outlive it.
+#pragma once
+
+#include "engine/core/engine.h"
+#include "engine/serialize/registry.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Services {
+    era::PreferencesStore* prefs = nullptr;
+    era::AnalyticsSdk* analytics = nullptr;
+    era::Haptics* haptics = nullptr;
+};
+
+class Runtime {
+public:
+    explicit Runtime(Services services = {}, std::optional<uint64_t> seed = std::nullopt);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // Builds the scene in `path` now. A bad file throws era::SceneError and
+    // leaves the scene that runs as it was.
+    void load(const std::string& path);
+    // Builds the scene that runs again from its file, as a restart does.
+    void reload();
+
+    // One frame in the engine's order (engine.h). With `render`, the frame's
+    // render step fills it from the scene, before the end-of-frame destroys
+    // and loads.
+    void step(double realDelta, const std::vector<era::PointerEvent>& pointer = {},
+              era::RenderFrame* render = nullptr);
+    // The scene as it is now, for drawing outside step() (a screenshot, a test).
+    void render(era::RenderFrame& out) { engine_->buildRenderFrame(out); }
+
+    era::Engine& engine() { return *engine_; }
+    const era::Engine& engine() const { return *engine_; }
+    const era::ComponentRegistry& registry() const { return registry_; }
+
+private:
+    era::ComponentRegistry registry_;
+    std::unique_ptr<era::Engine> engine_;
+};
+
+// The shipped main scene, under the game's assets folder.
+std::string mainScenePath();
+// Where the game's assets are: $ERA_ASSETS, or assets/ beside the executable,
+// or the source tree's assets/ (for running from a build folder).
+std::string assetsDirectory();
+
+}  // namespace app
