@@ -334,11 +334,7 @@ void Animator::callEvent(const std::string& method) {
         const auto& methods = c->methodTable().methods;
         auto it = methods.find(method);
         if (it == methods.end()) continue;
-        Engine* e = engineOf(*this);
-        Component* outer = e ? e->currentComponent() : nullptr;
-        if (e) e->setCurrentComponent(c);
-        guarded(c, "animation event", [&] { it->second(*c); });
-        if (e) e->setCurrentComponent(outer);
+        runAs(c, "animation event", [&] { it->second(*c); }, engineOf(*this));
         return;
     }
     warnOnce("no component has the method \"" + method + "\" for an animation event");

@@ -252,9 +252,7 @@ void Engine::componentAttached(Component& c) {
 void Engine::awakeComponent(Component& c) {
     c.awoken = true;
     pendingStart_.push_back(&c);
-    Component* outer = std::exchange(current_, &c);
-    guarded(&c, "awake", [&] { c.Awake(); });
-    current_ = outer;
+    runAs(&c, "awake", [&] { c.Awake(); }, this);
 }
 
 void Engine::awakeHierarchy(GameObject& root) {
@@ -316,9 +314,7 @@ void Engine::startPending() {
                 continue;
             }
             c->started = true;
-            Component* outer = std::exchange(current_, c);
-            guarded(c, "start", [&] { c->Start(); });
-            current_ = outer;
+            runAs(c, "start", [&] { c->Start(); }, this);
         }
         round.clear();
         round.swap(batch);
@@ -343,10 +339,8 @@ void Engine::updateComponents() {
         if (!c->started || !c->enabled) continue;
         GameObject* o = c->owner();
         if (o->pendingDestroy || !o->activeInHierarchy()) continue;
-        current_ = c;
-        guarded(c, "update", [c] { c->Update(); });
+        runAs(c, "update", [c] { c->Update(); }, this);
     }
-    current_ = nullptr;
 }
 
 void Engine::processDestroys() {

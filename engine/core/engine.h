@@ -17,6 +17,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
+#include "engine/core/guard.h"
 #include "engine/core/input.h"
 #include "engine/core/random.h"
 #include "engine/platform/interfaces.h"
@@ -180,6 +181,34 @@ private:
 
 // The running engine. Throws if there is none.
 Engine& engine();
+
+// Marks `who` as the component whose code runs, for as long as it lives, and
+// restores the one before: what that code creates (tweens, scheduled calls,
+// listeners) belongs to `who`, and faults are reported under it.
+class RunningAs {
+public:
+    explicit RunningAs(Component* who, Engine* engine = Engine::current())
+        : engine_(engine), outer_(engine ? engine->currentComponent() : nullptr) {
+        if (engine_) engine_->setCurrentComponent(who);
+    }
+    ~RunningAs() {
+        if (engine_) engine_->setCurrentComponent(outer_);
+    }
+    RunningAs(const RunningAs&) = delete;
+    RunningAs& operator=(const RunningAs&) = delete;
+
+private:
+    Engine* engine_;
+    Component* outer_;
+};
+
+// Every call from the engine into game code goes through here: run as `who`,
+// inside the fault guard (guard.h). False when the step threw.
+template <class F>
+bool runAs(Component* who, const char* step, F&& f, Engine* engine = Engine::current()) {
+    RunningAs running(who, engine);
+    return guarded(who, step, std::forward<F>(f));
+}
 
 // Shorthands for game code.
 inline Time& time() { return engine().time; }

@@ -36,10 +36,7 @@ void callEnter(GameObject& object, Collider& other) {
     for (size_t i = 0; i < count && i < object.components().size(); ++i) {
         Component* c = object.components()[i].get();
         if (!c->enabled || !object.activeInHierarchy()) continue;
-        Component* outer = e.currentComponent();
-        e.setCurrentComponent(c);
-        guarded(c, "trigger", [&] { c->OnTriggerEnter(other); });
-        e.setCurrentComponent(outer);
+        runAs(c, "trigger", [&] { c->OnTriggerEnter(other); }, &e);
     }
 }
 

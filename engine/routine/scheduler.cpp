@@ -7,20 +7,6 @@
 
 #include <algorithm>
 
-namespace {
-// Marks whose code is running, so tweens and listeners it makes are owned by it.
-struct RunningAs {
-    era::Engine* engine;
-    era::Component* outer;
-    explicit RunningAs(era::Component* c)
-        : engine(era::Engine::current()), outer(engine ? engine->currentComponent() : nullptr) {
-        if (engine) engine->setCurrentComponent(c);
-    }
-    ~RunningAs() {
-        if (engine) engine->setCurrentComponent(outer);
-    }
-};
-}  // namespace
 
 namespace era {
 
@@ -58,7 +44,7 @@ bool Scheduler::resume(size_t index, double now, uint64_t frame) {
     promise.wait = Routine::promise_type::Wait::None;
     running_.push_back({handle, false});
     {
-        RunningAs running(owner);
+        era::RunningAs running(owner);
         handle.resume();
     }
     bool stopped = running_.back().stopped;
@@ -175,8 +161,7 @@ void Scheduler::update(double now, uint64_t frame) {
         std::string name = next->name;
         next->method = nullptr;
         if (owner && method) {
-            RunningAs running(owner);
-            guarded(owner, name.c_str(), [&] { method(*owner); });
+            runAs(owner, name.c_str(), [&] { method(*owner); });
         }
     }
 }

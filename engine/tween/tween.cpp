@@ -420,13 +420,9 @@ void TweenManager::finish(Tween& t, bool runCallback) {
     std::function<void()> callback = std::move(t.onComplete);
     t.onComplete = nullptr;
     Component* owner = t.owner.get();
-    Engine* e = Engine::current();
-    Component* outer = e ? e->currentComponent() : nullptr;
-    if (e) e->setCurrentComponent(owner);  // tweens it makes belong to the same component
     ++depth_;
-    guarded(owner, "tween callback", callback);
+    runAs(owner, "tween callback", callback);  // tweens it makes belong to the same component
     --depth_;
-    if (e) e->setCurrentComponent(outer);
 }
 
 void TweenManager::completeNow(Tween& t) {

@@ -24,16 +24,6 @@ void traceText(const Component& label, const std::string& text) {
     trace().event("text").str("object", o->path()).str("text", text);
 }
 
-// Runs game code as `who`, so callbacks it creates (tweens, scheduled calls)
-// are reported under the component that made them.
-template <class F>
-void runAs(Engine* engine, Component* who, const char* step, F&& f) {
-    Component* outer = engine ? engine->currentComponent() : nullptr;
-    if (engine) engine->setCurrentComponent(who);
-    guarded(who, step, std::forward<F>(f));
-    if (engine) engine->setCurrentComponent(outer);
-}
-
 }  // namespace
 
 // ---- Image ------------------------------------------------------------------
@@ -98,7 +88,7 @@ void Button::Click() {
         const MethodCall call = onClick.at(i);
         Component* target = nullptr;
         if (!guarded(this, "click", [&] { target = &call.resolve(); })) continue;
-        runAs(e, target, "click", [&] { call.invoke(); });
+        runAs(target, "click", [&] { call.invoke(); }, e);
     }
 
     listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
@@ -109,7 +99,7 @@ void Button::Click() {
         Component* owner = listeners_[i].owner.get();
         if (!owner) continue;
         std::function<void()> fn = listeners_[i].fn;  // RemoveAllListeners may run inside it
-        runAs(e, owner, "click", fn);
+        runAs(owner, "click", fn, e);
     }
 }
 
