@@ -236,7 +236,7 @@ def era_1920s():
         s.drums([b], {SNARE: "o.x.o.x.", 41: "x...x...", PEDAL: "..x...x.", RIDE: "x.xxx.xx"}, 75)
     rhythm = [(0, 1.5), (1.5, 1), (2.5, 1), (4, 0.5), (4.5, 0.5), (5, 0.5), (5.5, 1),
               (6.5, 1.5)]
-    melody(s, "clarinet", per_half_bar(bars), rhythm, 62, 84, form="AABAAABA", vel=92)
+    melody(s, "clarinet", per_half_bar(bars), rhythm, 62, 84, form="AABAAABACCDCAABA", vel=92)
     # Trumpet answers at the end of each four bars.
     for b in range(3, 32, 4):
         c = bars[b]
