@@ -34,6 +34,19 @@ struct AnalyticsLog {
     std::string corruption;
 };
 
+// Strict: the first bad record before the last one ends the read (see
+// `corruption`). The browser store reads this way.
 AnalyticsLog parseAnalyticsLog(std::string_view text);
+
+// Lenient, for a log that several writers append to and that is never cut
+// back: every readable record is kept, and each line that is not one (a
+// writer stopped mid-record, a damaged block) is skipped and counted.
+// `corruption` stays empty; `tornTail` is set when the text does not end
+// in a newline.
+struct SkippedLines {
+    std::size_t count = 0;
+    std::string first;  // "line 3: not a JSON object"
+};
+AnalyticsLog parseAnalyticsLines(std::string_view text, SkippedLines& skipped);
 
 }  // namespace era
