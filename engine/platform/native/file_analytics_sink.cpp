@@ -176,6 +176,9 @@ void FileAnalyticsSink::record(const AnalyticsEvent& event) {
     followRotation(record.size() + 1);
     if (fd_ < 0) return;
 
+    // Held from looking at the end to ending a partial write, so that another
+    // instance's record can never join an unfinished one of ours, nor ours its.
+    ::flock(fd_, LOCK_EX);
     // Whatever is unfinished at the end (a crash's or another writer's torn
     // record) is ended here, so this record starts a line of its own.
     struct stat st {};
@@ -191,6 +194,7 @@ void FileAnalyticsSink::record(const AnalyticsEvent& event) {
         n = ::write(fd_, record.data(), record.size());
     } while (n < 0 && errno == EINTR);
     if (n == static_cast<ssize_t>(record.size())) {
+        ::flock(fd_, LOCK_UN);
         if (::fsync(fd_) != 0) {
             warnOnce(std::string("cannot flush analytics to disk: ") + std::strerror(errno));
         }
@@ -207,9 +211,11 @@ void FileAnalyticsSink::record(const AnalyticsEvent& event) {
             m = ::write(fd_, "\n", 1);
         } while (m < 0 && errno == EINTR);
         if (m < 0) error = errno;
+        ::flock(fd_, LOCK_UN);
         what += std::to_string(n) + " of " + std::to_string(record.size()) + " bytes written";
         if (m < 0) what += std::string(" (") + std::strerror(error) + ")";
     } else {
+        ::flock(fd_, LOCK_UN);
         what += std::strerror(error);
     }
     warnOnce(what);
