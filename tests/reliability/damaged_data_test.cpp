@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"GarbageLog", intactStore, garbageLog, false, false, "Level3"},
         DamageCase{"LogDamagedBeforeItsEnd", intactStore, brokenLog, false, false, "Level3"},
         DamageCase{"FolderInPlaceOfTheLog", intactStore, folderForLog, false, true, "Level3"},
-        DamageCase{"BothDamaged", garbageStore, garbageLog, true, true, "Level0"}),
+        DamageCase{"BothDamaged", garbageStore, garbageLog, true, false, "Level0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A log cut short mid-record is what a crash leaves; that is no damage: the
