@@ -10,8 +10,9 @@ int exitStatus(const RunOutcome& o, std::vector<std::string>& messages) {
     }
     if (o.stopSignal == 0 && !o.stoppedBy.empty() && o.levelsAsked > 0 &&
         o.levelsPlayed < o.levelsAsked) {
-        messages.push_back("stopped at " + o.stoppedBy + " after " + std::to_string(o.levelsPlayed) +
-                           " of the " + std::to_string(o.levelsAsked) + " levels asked for");
+        messages.push_back("stopped at " + o.stoppedBy + " after " +
+                           std::to_string(o.levelsPlayed) + " of the " +
+                           std::to_string(o.levelsAsked) + " levels asked for");
         status = kExitIncomplete;
     }
     // A signal's status says how the run ended, whatever else went wrong.

@@ -17,11 +17,11 @@ constexpr int kExitIncomplete = 1;
 constexpr int kExitRefused = 2;
 
 struct RunOutcome {
-    int stopSignal = 0;       // the signal that ended the run, 0 if none
-    std::string traceError;   // why the trace is incomplete; empty if it is whole
-    int levelsAsked = 0;      // 0: no --levels was given
+    int stopSignal = 0;      // the signal that ended the run, 0 if none
+    std::string traceError;  // why the trace is incomplete; empty if it is whole
+    int levelsAsked = 0;     // 0: no --levels was given
     int levelsPlayed = 0;
-    std::string stoppedBy;    // the limit that ended the run ("--max-seconds 600"), if one did
+    std::string stoppedBy;  // the limit that ended the run ("--max-seconds 600"), if one did
 };
 
 // The status, and one line per thing the run did not do (for standard error).

@@ -10,7 +10,9 @@ namespace {
 
 volatile sig_atomic_t stopSignal = 0;
 
-void onStopSignal(int signo) { stopSignal = signo; }
+void onStopSignal(int signo) {
+    stopSignal = signo;
+}
 
 }  // namespace
 
@@ -22,10 +24,8 @@ void installStopSignalHandlers() {
     for (int signo : {SIGHUP, SIGINT, SIGTERM}) sigaction(signo, &action, nullptr);
 }
 
-int stopSignalReceived() { return stopSignal; }
-
-void requestStop(int signo) { stopSignal = signo; }
-
-void clearStopRequest() { stopSignal = 0; }
+int stopSignalReceived() {
+    return stopSignal;
+}
 
 }  // namespace app

@@ -10,8 +10,5 @@ namespace app {
 void installStopSignalHandlers();
 // The signal that asked the run to stop, or 0.
 int stopSignalReceived();
-// For tests: as if `signo` had arrived.
-void requestStop(int signo);
-void clearStopRequest();
 
 }  // namespace app

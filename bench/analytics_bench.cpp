@@ -22,11 +22,13 @@ namespace fs = std::filesystem;
 
 void BM_StartOnALogOf(benchmark::State& state) {
     const auto bytes = static_cast<uint64_t>(state.range(0));
-    const fs::path dir = fs::temp_directory_path() / ("era-analytics-bench-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("era-analytics-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path file = dir / era::FileAnalyticsSink::kFileName;
     {
-        const std::string line = "{\"kind\": \"progression\", \"status\": \"start\", \"id\": \"Level12\"}\n";
+        const std::string line =
+            "{\"kind\": \"progression\", \"status\": \"start\", \"id\": \"Level12\"}\n";
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         for (uint64_t n = 0; n + line.size() <= bytes; n += line.size()) out << line;
     }
@@ -54,7 +56,11 @@ void BM_StartOnALogOf(benchmark::State& state) {
         static_cast<double>(heap.bytes) / static_cast<double>(state.iterations());
     fs::remove_all(dir);
 }
-BENCHMARK(BM_StartOnALogOf)->Arg(0)->Arg(64 << 10)->Arg(4 << 20)->Arg(118 << 20)
+BENCHMARK(BM_StartOnALogOf)
+    ->Arg(0)
+    ->Arg(64 << 10)
+    ->Arg(4 << 20)
+    ->Arg(118 << 20)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

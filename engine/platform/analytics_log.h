@@ -6,8 +6,8 @@
 // Shared by every durable sink (a file on the desktop, local storage on the
 // web) so the funnel reads back the same way from either. A record is a line
 // ending in '\n'; the sinks write a record and its newline in one go, so a run
-// that stops mid-write leaves at most one unfinished line, at the end, which
-// parseAnalyticsLog skips rather than calling the whole log corrupt.
+// that stops mid-write leaves at most one unfinished line, which both parsers
+// skip rather than calling the whole log corrupt.
 #pragma once
 
 #include "engine/platform/interfaces.h"

@@ -55,7 +55,8 @@ TEST_P(StopSignal, EndsALongRunCleanlyWithTheConventionalStatus) {
     ASSERT_EQ(::kill(pid, GetParam().signo), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "died of signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    ASSERT_TRUE(WIFEXITED(status))
+        << "died of signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 128 + GetParam().signo);
 
     // The trace ends with a whole line, and every line is one (traced() fails on a bad one).
@@ -73,7 +74,8 @@ TEST_P(StopSignal, EndsALongRunCleanlyWithTheConventionalStatus) {
     EXPECT_EQ(era::SqlitePreferences(data).getInt("level", -1), lastLevel)
         << "the store has the last level the run reached";
     era::SkippedLines skipped;
-    era::AnalyticsLog funnel = era::readAnalyticsLog(data / era::FileAnalyticsSink::kFileName, &skipped);
+    era::AnalyticsLog funnel =
+        era::readAnalyticsLog(data / era::FileAnalyticsSink::kFileName, &skipped);
     EXPECT_FALSE(funnel.tornTail);
     EXPECT_EQ(skipped.count, 0u) << skipped.first;
     EXPECT_NE(readBytes(out).find("s of game time"), std::string::npos) << "the summary is printed";

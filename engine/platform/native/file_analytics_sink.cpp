@@ -56,8 +56,10 @@ AnalyticsLog readAnalyticsLog(const fs::path& file, SkippedLines* skipped) {
 }
 
 AnalyticsLog readAnalyticsLogs(const fs::path& dataDir, SkippedLines* skipped) {
-    AnalyticsLog older = readAnalyticsLog(dataFile(dataDir, FileAnalyticsSink::kPreviousFileName), skipped);
-    AnalyticsLog current = readAnalyticsLog(dataFile(dataDir, FileAnalyticsSink::kFileName), skipped);
+    AnalyticsLog older =
+        readAnalyticsLog(dataFile(dataDir, FileAnalyticsSink::kPreviousFileName), skipped);
+    AnalyticsLog current =
+        readAnalyticsLog(dataFile(dataDir, FileAnalyticsSink::kFileName), skipped);
     if (older.corruption.empty()) older.corruption = current.corruption;
     older.events.insert(older.events.end(), std::make_move_iterator(current.events.begin()),
                         std::make_move_iterator(current.events.end()));
@@ -183,8 +185,8 @@ void FileAnalyticsSink::record(const AnalyticsEvent& event) {
     // record) is ended here, so this record starts a line of its own.
     struct stat st {};
     char last = '\n';
-    if (::fstat(fd_, &st) == 0 && st.st_size > 0 &&
-        ::pread(fd_, &last, 1, st.st_size - 1) == 1 && last != '\n') {
+    if (::fstat(fd_, &st) == 0 && st.st_size > 0 && ::pread(fd_, &last, 1, st.st_size - 1) == 1 &&
+        last != '\n') {
         record.insert(record.begin(), '\n');
     }
 

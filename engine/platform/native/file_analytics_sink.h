@@ -13,10 +13,11 @@
 // readers skip; the records other writers added around it are untouched. An
 // unfinished last line left by a crash is treated the same way.
 //
-// Opening reads nothing but the file's last byte. When an append would take
-// the log past kRotateBytes, it is renamed to kPreviousFileName (replacing the
-// older generation) and a new one begun; an instance still holding the old
-// file notices and moves to the new one before its next write.
+// Opening reads nothing of the log; each record looks at its last byte only.
+// When an append would take the log past kRotateBytes, it is renamed to
+// kPreviousFileName (replacing the older generation) and a new one begun; an
+// instance still holding the old file notices and moves to the new one before
+// its next write.
 //
 // A symbolic link at the log's path is refused (never followed), with a
 // warning; a folder there is renamed to analytics.jsonl.corrupt-<n>. In either
@@ -69,6 +70,7 @@ private:
 // place, say) comes back with `corruption` set.
 AnalyticsLog readAnalyticsLog(const std::filesystem::path& file, SkippedLines* skipped = nullptr);
 // The previous generation, then the current log.
-AnalyticsLog readAnalyticsLogs(const std::filesystem::path& dataDir, SkippedLines* skipped = nullptr);
+AnalyticsLog readAnalyticsLogs(const std::filesystem::path& dataDir,
+                               SkippedLines* skipped = nullptr);
 
 }  // namespace era
