@@ -1,6 +1,8 @@
 #include "app/game_app.h"
 
+#include "app/exit_status.h"
 #include "app/runtime.h"
+#include "app/stop_signals.h"
 #include "engine/platform/analytics.h"
 #include "engine/platform/haptics.h"
 #include "engine/platform/log.h"
@@ -8,16 +10,21 @@
 #include "engine/platform/native/sqlite_preferences.h"
 #include "engine/platform/trace.h"
 #include "engine/serialize/fields.h"
+#include "engine/serialize/scene_builder.h"
 
 #if ERA_HAVE_WINDOW
 #include "engine/platform/sdl/sdl_haptics.h"
 #include "engine/platform/sdl/sdl_window.h"
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace app {
 
@@ -77,7 +84,44 @@ void printSummary(const RunReport& r, std::FILE* out) {
                  r.gameSeconds);
 }
 
+bool sameFile(const struct stat& a, const fs::path& other) {
+    struct stat b {};
+    return ::stat(other.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool inside(const fs::path& file, const fs::path& dir) {
+    auto [d, f] = std::mismatch(dir.begin(), dir.end(), file.begin(), file.end());
+    return d == dir.end() || (std::next(d) == dir.end() && d->empty());  // "dir/" ends in ""
+}
+
 }  // namespace
+
+std::string traceClash(const std::string& trace, const std::vector<std::string>& sceneFiles,
+                       const std::string& dataDir) {
+    if (trace.empty() || trace == "-") return "";
+    std::error_code ec;
+    // Both sides canonical, so links and ../ spellings compare as what they name.
+    fs::path target = fs::weakly_canonical(fs::absolute(trace, ec), ec);
+    struct stat st {};
+    bool exists = ::stat(trace.c_str(), &st) == 0;
+    for (size_t i = 0; i < sceneFiles.size(); ++i) {
+        fs::path file = fs::weakly_canonical(fs::absolute(sceneFiles[i], ec), ec);
+        if (file == target || (exists && sameFile(st, file))) {
+            return i == 0 ? "it is the scene file" : "it is " + sceneFiles[i] + ", which the scene includes";
+        }
+    }
+    fs::path data = fs::weakly_canonical(fs::absolute(dataDir, ec), ec);
+    if (inside(target, data)) return "it is in the data folder " + dataDir;
+    if (exists) {
+        // A hard link elsewhere to the player's store is the store all the same.
+        for (const auto& entry : fs::directory_iterator(data, ec)) {
+            if (sameFile(st, entry.path())) {
+                return "it is " + entry.path().string() + " in the data folder";
+            }
+        }
+    }
+    return "";
+}
 
 std::string defaultDataDirectory() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
@@ -111,11 +155,15 @@ RunReport runGame(const Options& options) {
     std::string scene = o.scene.empty() ? mainScenePath() : o.scene;
     std::string dataDir = o.dataDir.empty() ? defaultDataDirectory() : o.dataDir;
 
-    if (!o.trace.empty() && !era::trace().open(o.trace)) {
-        std::fprintf(stderr, "era-runway: cannot write the trace to %s\n", o.trace.c_str());
-        report.exitCode = 2;
-        return report;
-    }
+    // Checked before anything is opened: the trace file is opened for overwriting.
+    auto refuseTrace = [&](const std::vector<std::string>& files) {
+        std::string clash = traceClash(o.trace, files, dataDir);
+        if (clash.empty()) return false;
+        std::fprintf(stderr, "era-runway: --trace %s refused: %s\n", o.trace.c_str(), clash.c_str());
+        report.exitCode = kExitRefused;
+        return true;
+    };
+    if (refuseTrace({scene})) return report;
 
     LazyPreferences prefs(dataDir);
     era::RecordingAnalytics analytics(std::make_unique<LazySink>(dataDir));
@@ -148,20 +196,41 @@ RunReport runGame(const Options& options) {
     Runtime runtime({&prefs, &analytics, haptics.get()}, o.seed);
     era::Engine& engine = runtime.engine();
 
+    era::BuiltScene built;
     try {
-        runtime.load(scene);
+        built = era::buildSceneFile(scene, runtime.registry());
     } catch (const era::SceneError& e) {
         std::fprintf(stderr, "era-runway: %s\n", e.what());
-        report.exitCode = 2;
+        report.exitCode = kExitRefused;
         return report;
     }
+    // Only now are all the files known that the trace must not overwrite.
+    if (refuseTrace(built.files)) return report;
+    if (!o.trace.empty() && !era::trace().open(o.trace)) {
+        std::fprintf(stderr, "era-runway: cannot write the trace to %s\n", o.trace.c_str());
+        report.exitCode = kExitRefused;
+        return report;
+    }
+    engine.loadBuiltScene(std::move(built), scene);
 
     Autoplay bot(o.autoplay, o.next, o.seed.value_or(1));
     std::vector<era::PointerEvent> pointer;
+    RunOutcome outcome;
+    // Between frames: the frame in progress always finishes.
     auto done = [&]() {
-        if (o.frames > 0 && static_cast<int64_t>(engine.time.frameCount) >= o.frames) return true;
-        if (o.maxSeconds > 0 && engine.time.unscaledTime >= o.maxSeconds) return true;
         if (!bot.idle() && static_cast<int>(bot.results().size()) >= o.levels) return true;
+        if ((outcome.stopSignal = stopSignalReceived()) != 0) return true;
+        if (o.frames > 0 && static_cast<int64_t>(engine.time.frameCount) >= o.frames) {
+            outcome.stoppedBy = "the --frames limit (" + std::to_string(o.frames) + " frames)";
+            return true;
+        }
+        if (o.maxSeconds > 0 && engine.time.unscaledTime >= o.maxSeconds) {
+            char limit[64];
+            std::snprintf(limit, sizeof limit, "%g", o.maxSeconds);
+            outcome.stoppedBy = std::string("the --max-seconds limit (") + limit +
+                                " s of game time" + (options.maxSeconds < 0 ? ", the default" : "") + ")";
+            return true;
+        }
         return false;
     };
 
@@ -221,6 +290,14 @@ RunReport runGame(const Options& options) {
     if (!bot.idle()) printSummary(report, o.trace == "-" ? stderr : stdout);
     era::log().printSummary();
     era::trace().close();
+
+    outcome.traceError = era::trace().writeError();
+    if (!outcome.traceError.empty()) outcome.traceError = o.trace + ": " + outcome.traceError;
+    outcome.levelsAsked = o.levelsSet && !bot.idle() ? o.levels : 0;
+    outcome.levelsPlayed = static_cast<int>(report.levels.size());
+    std::vector<std::string> messages;
+    report.exitCode = exitStatus(outcome, messages);
+    for (const auto& m : messages) std::fprintf(stderr, "era-runway: %s\n", m.c_str());
     return report;
 }
 

@@ -21,6 +21,12 @@ struct RunReport {
 // one message on standard error and exit code 2, nothing written to the data folder.
 RunReport runGame(const Options& options);
 
+// Why `--trace trace` must be refused: it names (or links to) one of the
+// scene's files (the scene first, then what it includes) or a file in the data
+// folder. Empty if it may be written.
+std::string traceClash(const std::string& trace, const std::vector<std::string>& sceneFiles,
+                       const std::string& dataDir);
+
 // The per-user data folder ($XDG_DATA_HOME/era-runway, else ~/.local/share/era-runway).
 std::string defaultDataDirectory();
 

@@ -1,6 +1,7 @@
 // main.cpp - era-runway: the command line in, the game out.
 #include "app/game_app.h"
 #include "app/options.h"
+#include "app/stop_signals.h"
 
 #include <cstdio>
 
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
         std::fputs(app::usageText(), stdout);
         return 0;
     }
+    app::installStopSignalHandlers();
     return app::runGame(options).exitCode;
 }

@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
@@ -115,8 +116,9 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             }
         } else if (arg == "--max-seconds") {
             if (!value(v)) return false;
-            if (!parseDouble(v, o.maxSeconds) || !(o.maxSeconds > 0)) {
-                error = "--max-seconds expects a number of seconds above 0, got \"" + v + "\"";
+            // inf would never stop a headless run; nan compares false with everything.
+            if (!parseDouble(v, o.maxSeconds) || !(o.maxSeconds > 0) || !std::isfinite(o.maxSeconds)) {
+                error = "--max-seconds expects a finite number of seconds above 0, got \"" + v + "\"";
                 return false;
             }
         } else if (arg == "--frames") {

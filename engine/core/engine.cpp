@@ -83,7 +83,10 @@ System& Engine::addSystem(std::unique_ptr<System> system) {
 // ---- Scenes -----------------------------------------------------------------
 
 void Engine::loadSceneFile(const std::string& path) {
-    BuiltScene built = buildSceneFile(path, registry_);  // throws before anything changes
+    loadBuiltScene(buildSceneFile(path, registry_), path);  // throws before anything changes
+}
+
+void Engine::loadBuiltScene(BuiltScene built, const std::string& path) {
     unloadScene();
     scenePath_ = path;
     sceneName_ = built.name;

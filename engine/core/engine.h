@@ -33,6 +33,7 @@
 namespace era {
 
 class ComponentRegistry;
+struct BuiltScene;
 
 // An engine service with its own per-frame work (physics, UI, animation,
 // effects, tweens). Systems keep lists of their own components: a component
@@ -73,6 +74,9 @@ public:
     // Builds the scene in `file` now (replacing everything that does not survive).
     // Throws SceneError (nothing is half-built) if the file is bad.
     void loadSceneFile(const std::string& path);
+    // The same in two steps, for a caller that looks at the build (the files
+    // it read, say) before the scene replaces the running one.
+    void loadBuiltScene(BuiltScene built, const std::string& path);
     // Loads the scene of that name at the end of the current frame.
     void LoadScene(const std::string& name);
     const std::string& activeSceneName() const { return sceneName_; }

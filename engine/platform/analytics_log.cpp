@@ -106,4 +106,30 @@ AnalyticsLog parseAnalyticsLog(std::string_view text) {
     return log;
 }
 
+AnalyticsLog parseAnalyticsLines(std::string_view text, SkippedLines& skipped) {
+    AnalyticsLog log;
+    std::size_t start = 0;
+    std::size_t lineNumber = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        ++lineNumber;
+        std::string_view line = text.substr(start, end - start);
+        AnalyticsEvent event;
+        std::string why;
+        // An empty line is what ending another writer's unfinished record leaves.
+        if (!line.empty()) {
+            if (decodeAnalyticsEvent(line, event, why)) {
+                log.events.push_back(std::move(event));
+            } else {
+                if (skipped.count++ == 0) skipped.first = "line " + std::to_string(lineNumber) + ": " + why;
+            }
+        }
+        start = end + 1;
+    }
+    log.tornTail = !text.empty() && text.back() != '\n';
+    log.validBytes = text.size();
+    return log;
+}
+
 }  // namespace era

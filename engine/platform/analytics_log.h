@@ -6,8 +6,8 @@
 // Shared by every durable sink (a file on the desktop, local storage on the
 // web) so the funnel reads back the same way from either. A record is a line
 // ending in '\n'; the sinks write a record and its newline in one go, so a run
-// that stops mid-write leaves at most one unfinished line, at the end, which
-// parseAnalyticsLog skips rather than calling the whole log corrupt.
+// that stops mid-write leaves at most one unfinished line, which both parsers
+// skip rather than calling the whole log corrupt.
 #pragma once
 
 #include "engine/platform/interfaces.h"
@@ -34,6 +34,19 @@ struct AnalyticsLog {
     std::string corruption;
 };
 
+// Strict: the first bad record before the last one ends the read (see
+// `corruption`). The browser store reads this way.
 AnalyticsLog parseAnalyticsLog(std::string_view text);
+
+// Lenient, for a log that several writers append to and that is never cut
+// back: every readable record is kept, and each line that is not one (a
+// writer stopped mid-record, a damaged block) is skipped and counted.
+// `corruption` stays empty; `tornTail` is set when the text does not end
+// in a newline.
+struct SkippedLines {
+    std::size_t count = 0;
+    std::string first;  // "line 3: not a JSON object"
+};
+AnalyticsLog parseAnalyticsLines(std::string_view text, SkippedLines& skipped);
 
 }  // namespace era

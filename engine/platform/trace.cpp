@@ -1,6 +1,8 @@
 #include "engine/platform/trace.h"
 
+#include <cerrno>
 #include <cinttypes>
+#include <cstring>
 #include <cmath>
 #include <utility>
 
@@ -69,8 +71,11 @@ TraceLine::~TraceLine() {
     }
     if (!trace_.out_) return;
     trace_.buffer_ += "}\n";
-    std::fwrite(trace_.buffer_.data(), 1, trace_.buffer_.size(), trace_.out_);
-    std::fflush(trace_.out_);
+    std::size_t written = std::fwrite(trace_.buffer_.data(), 1, trace_.buffer_.size(), trace_.out_);
+    if ((std::fflush(trace_.out_) != 0 || written != trace_.buffer_.size()) &&
+        trace_.writeError_.empty()) {
+        trace_.writeError_ = std::strerror(errno);
+    }
 }
 
 void TraceLine::key(std::string_view k) {
@@ -109,6 +114,7 @@ Trace::~Trace() { close(); }
 
 bool Trace::open(const std::string& path) {
     close();
+    writeError_.clear();
     if (path == "-") {
         out_ = stdout;
         ownsFile_ = false;
@@ -126,7 +132,9 @@ void Trace::openSink(LineSink sink) {
 
 void Trace::close() {
     sink_ = nullptr;
-    if (out_ && ownsFile_) std::fclose(out_);
+    if (out_ && ownsFile_ && std::fclose(out_) != 0 && writeError_.empty()) {
+        writeError_ = std::strerror(errno);
+    }
     out_ = nullptr;
     ownsFile_ = false;
 }

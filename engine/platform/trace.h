@@ -52,6 +52,10 @@ public:
     void openSink(LineSink sink);
     void close();
     bool on() const { return out_ != nullptr || sink_ != nullptr; }
+    // Why a line did not reach the file (a full disk, a file that takes no
+    // writes), or closing it failed; empty while every line got out. Kept
+    // after close() until the next open().
+    const std::string& writeError() const { return writeError_; }
 
     void setClock(uint64_t frame, double t, double rt) {
         frame_ = frame;
@@ -66,6 +70,7 @@ private:
     std::FILE* out_ = nullptr;
     LineSink sink_;
     bool ownsFile_ = false;
+    std::string writeError_;
     uint64_t frame_ = 0;
     double t_ = 0.0;
     double rt_ = 0.0;

@@ -380,6 +380,7 @@ BuiltScene buildSceneText(const std::string& text, const std::string& displayNam
     b.root(*b.parse(text, displayName), displayName, baseDir, true);
     b.resolve(displayName);
     b.trimParseCache();
+    b.scene.files.assign(b.includedFiles.begin(), b.includedFiles.end());
     return std::move(b.scene);
 }
 
@@ -393,7 +394,9 @@ BuiltScene buildSceneFile(const std::string& path, const ComponentRegistry& regi
     std::string text = Builder::readFile(path);
     std::string base = std::filesystem::path(path).parent_path().string();
     if (base.empty()) base = ".";
-    return buildSceneText(text, path, registry, base);
+    BuiltScene scene = buildSceneText(text, path, registry, base);
+    scene.files.insert(scene.files.begin(), Builder::identity(path));
+    return scene;
 }
 
 }  // namespace era

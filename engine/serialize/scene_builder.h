@@ -21,6 +21,7 @@ struct BuiltScene {
     std::vector<std::unique_ptr<GameObject>> objects;  // every object, parents before children
     std::vector<GameObject*> roots;
     std::vector<GameObject*> templateRoots;
+    std::vector<std::string> files;  // every file the build read, the scene's own first
 };
 
 // Throws SceneError naming the file and the place in it.

@@ -2,11 +2,14 @@
 #include "app/game_app.h"
 #include "app/options.h"
 #include "engine/platform/log.h"
+#include "engine/platform/native/sqlite_preferences.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,11 @@ TEST(CommandLine, badArgumentsAreRefusedWithAReason) {
                                            {{"--next", "sideways"}, "--next"},
                                            {{"--seed"}, "needs a value"},
                                            {{"--frames", "12abc"}, "--frames"},
+                                           // A limit that never comes would make a headless run endless.
+                                           {{"--max-seconds", "inf"}, "--max-seconds"},
+                                           {{"--max-seconds", "nan"}, "--max-seconds"},
+                                           {{"--max-seconds", "-5"}, "--max-seconds"},
+                                           {{"--max-seconds", "1e999"}, "--max-seconds"},
                                            {{"--fly"}, "unknown argument"}}) {
         std::string error;
         parse(c.args, &error);
@@ -103,6 +111,124 @@ TEST(CommandLine, headlessAlonePlaysOneLevelAndSaysHowItWent) {
     EXPECT_NE(out.find("level 1"), std::string::npos) << out;
     EXPECT_NE(out.find("grades"), std::string::npos) << out;
     EXPECT_TRUE(out.find("won") != std::string::npos || out.find("lost") != std::string::npos) << out;
+}
+
+// Every file under `dir` and its bytes, to show that a run wrote nothing.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (e.is_symlink()) {
+            files[e.path().string()] = "link:" + fs::read_symlink(e.path()).string();
+        } else if (e.is_regular_file()) {
+            files[e.path().string()] = era::testing::readBytes(e.path());
+        }
+    }
+    return files;
+}
+
+struct TraceClashCase {
+    const char* name;
+    // The --trace path, given the scene, the file it includes and the data folder.
+    std::function<fs::path(const fs::path& scene, const fs::path& part, const fs::path& data)> trace;
+    const char* says;
+};
+
+class TraceClash : public ::testing::TestWithParam<TraceClashCase> {};
+
+TEST_P(TraceClash, isRefusedWithExitTwoBeforeAnythingIsWritten) {
+    era::testing::TempDir scratch("era-cli");
+    const fs::path scene = scratch / "scenes" / "small.scene.json";
+    const fs::path part = scratch / "scenes" / "parts.json";
+    const fs::path data = scratch / "data";
+    fs::create_directories(scene.parent_path());
+    era::testing::writeBytes(scene, R"({"scene": "Small", "include": ["parts.json"],
+        "objects": [{"name": "Box", "components": [{"type": "MeshRenderer"}]}]})");
+    era::testing::writeBytes(part, R"({"templates": [{"name": "Piece", "components": [{"type": "MeshRenderer"}]}]})");
+    era::log().setQuiet(true);
+    era::SqlitePreferences(data).setInt("level", 7);
+    fs::path trace = GetParam().trace(scene, part, data);
+    auto before = snapshot(scratch.path());
+
+    app::Options o = parse({"--headless", "--frames", "3", "--scene", scene.string(), "--data-dir",
+                            data.string(), "--trace", trace.string()});
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    app::RunReport r = app::runGame(o);
+    ::testing::internal::GetCapturedStdout();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.frames, 0u);
+    EXPECT_NE(err.find("--trace " + trace.string() + " refused"), std::string::npos) << err;
+    EXPECT_NE(err.find(GetParam().says), std::string::npos) << err;
+    EXPECT_EQ(snapshot(scratch.path()), before) << "nothing may be written, the store least of all";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, TraceClash,
+    ::testing::Values(
+        TraceClashCase{"TheScene", [](auto& scene, auto&, auto&) { return scene; }, "the scene file"},
+        TraceClashCase{"TheSceneSpelledOtherwise",
+                       [](auto& scene, auto&, auto&) {
+                           return scene.parent_path() / ".." / "scenes" / "." / scene.filename();
+                       },
+                       "the scene file"},
+        TraceClashCase{"AnIncludedFile", [](auto&, auto& part, auto&) { return part; },
+                       "which the scene includes"},
+        TraceClashCase{"ALinkToAnIncludedFile",
+                       [](auto&, auto& part, auto& data) {
+                           fs::path link = data.parent_path() / "trace.jsonl";
+                           fs::create_symlink(part, link);
+                           return link;
+                       },
+                       "which the scene includes"},
+        TraceClashCase{"TheStore", [](auto&, auto&, auto& data) { return data / "prefs.sqlite"; },
+                       "in the data folder"},
+        TraceClashCase{"ANewFileInTheDataFolder",
+                       [](auto&, auto&, auto& data) { return data / "trace.jsonl"; },
+                       "in the data folder"},
+        TraceClashCase{"AHardLinkToTheStore",
+                       [](auto&, auto&, auto& data) {
+                           fs::path link = data.parent_path() / "trace.jsonl";
+                           fs::create_hard_link(data / "prefs.sqlite", link);
+                           return link;
+                       },
+                       "in the data folder"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, aRunThatDidNotDoWhatWasAskedExitsOneAndSaysWhy) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* says;  // "" for no message
+    };
+    // A level takes the bot about half a minute of game time.
+    for (const Case& c : std::vector<Case>{
+             {{"--levels", "1", "--max-seconds", "100"}, 0, ""},
+             {{"--levels", "3", "--max-seconds", "5"}, 1,
+              "stopped at the --max-seconds limit (5 s of game time) after 0 of the 3 levels"},
+             {{"--levels", "2", "--frames", "30"}, 1, "stopped at the --frames limit (30 frames)"},
+             // Limits without --levels are what was asked.
+             {{"--frames", "30"}, 0, ""},
+             {{"--frames", "30", "--trace", "/dev/full"}, 1, "the trace is incomplete: /dev/full: "},
+         }) {
+        era::testing::TempDir scratch("era-cli");
+        std::vector<std::string> args = {"--headless", "--autoplay", "right", "--data-dir",
+                                          (scratch / "data").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        app::Options o = parse(args);
+        ::testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
+        app::RunReport r = app::runGame(o);
+        ::testing::internal::GetCapturedStdout();
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r.exitCode, c.exitCode) << err;
+        if (*c.says) {
+            EXPECT_NE(err.find(std::string("era-runway: ") + c.says), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err.find("era-runway: "), std::string::npos) << err;
+        }
+    }
 }
 
 }  // namespace

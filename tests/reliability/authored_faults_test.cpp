@@ -81,7 +81,8 @@ TEST_P(AuthoredFault, PlaysToTheEndLoggingEachFaultWithItsStep) {
                              (temp / "trace.jsonl").string()});
     run.trace = traced(temp / "trace.jsonl");
 
-    EXPECT_EQ(run.report.exitCode, 0);
+    // Nine levels are more than the time allows: the limit ends the run, and says so.
+    EXPECT_EQ(run.report.exitCode, 1);
     EXPECT_EQ(run.report.frames, uint64_t(kSeconds * 30));
 
     std::vector<json> errors = run.events("error");

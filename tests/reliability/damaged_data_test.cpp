@@ -106,6 +106,9 @@ TEST_P(DamagedDataFolder, WarnsKeepsTheOldFileAsideAndPlaysOn) {
     }
     if (c.analyticsDamaged) {
         EXPECT_EQ(contentsOf(data / (std::string(kAnalytics) + ".corrupt-1")), oldLog);
+    } else {
+        EXPECT_EQ(readBytes(data / kAnalytics).substr(0, oldLog.size()), oldLog)
+            << "a log that is kept is only appended to";
     }
 
     // The game ran on the store it found or on defaults, and both files are sound now.
@@ -117,6 +120,7 @@ TEST_P(DamagedDataFolder, WarnsKeepsTheOldFileAsideAndPlaysOn) {
     }
     era::AnalyticsLog funnel = era::readAnalyticsLog(data / kAnalytics);
     EXPECT_EQ(funnel.corruption, "");
+    EXPECT_FALSE(funnel.tornTail);
     ASSERT_FALSE(funnel.events.empty());
     EXPECT_EQ(funnel.events.back().id, c.startsAt);
     EXPECT_EQ(funnel.events.back().status, era::ProgressionStatus::Start);
@@ -130,14 +134,16 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"GarbageStore", garbageStore, noLog, true, false, "Level0"},
         DamageCase{"TruncatedStore", truncatedStore, noLog, true, false, "Level0"},
         DamageCase{"FolderInPlaceOfTheStore", folderForStore, noLog, true, false, "Level0"},
-        DamageCase{"GarbageLog", intactStore, garbageLog, false, true, "Level3"},
-        DamageCase{"LogDamagedBeforeItsEnd", intactStore, brokenLog, false, true, "Level3"},
+        // Damaged lines are skipped by readers; the log is kept as it is.
+        DamageCase{"GarbageLog", intactStore, garbageLog, false, false, "Level3"},
+        DamageCase{"LogDamagedBeforeItsEnd", intactStore, brokenLog, false, false, "Level3"},
         DamageCase{"FolderInPlaceOfTheLog", intactStore, folderForLog, false, true, "Level3"},
-        DamageCase{"BothDamaged", garbageStore, garbageLog, true, true, "Level0"}),
+        DamageCase{"BothDamaged", garbageStore, garbageLog, true, false, "Level0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A log cut short mid-record is what a crash leaves; that is no damage: the
-// unfinished record goes, the whole ones stay and new ones follow cleanly.
+// unfinished record is ended as one skipped line, the whole ones stay and new
+// ones follow cleanly.
 TEST(DamagedDataFolder, ALogCutMidRecordKeepsItsWholeRecordsAndCarriesOn) {
     TempDir temp;
     fs::path data = temp / "data";
@@ -155,10 +161,13 @@ TEST(DamagedDataFolder, ALogCutMidRecordKeepsItsWholeRecordsAndCarriesOn) {
     EXPECT_FALSE(fs::exists(data / (std::string(kAnalytics) + ".corrupt-1")));
 
     std::string now = readBytes(data / kAnalytics);
-    EXPECT_EQ(now.substr(0, whole.size()), whole);
-    era::AnalyticsLog funnel = era::parseAnalyticsLog(now);
+    const std::string cut = whole + "{\"kind\": \"progression\", \"sta\n";
+    EXPECT_EQ(now.substr(0, cut.size()), cut) << "the fragment is ended, never cut off";
+    era::SkippedLines skipped;
+    era::AnalyticsLog funnel = era::readAnalyticsLog(data / kAnalytics, &skipped);
     EXPECT_EQ(funnel.corruption, "");
     EXPECT_FALSE(funnel.tornTail);
+    EXPECT_EQ(skipped.count, 1u);
     ASSERT_EQ(funnel.events.size(), 3u);
     EXPECT_EQ(funnel.events[2].status, era::ProgressionStatus::Start);
 }

@@ -3,6 +3,8 @@
 #include "engine/platform/native/file_analytics_sink.h"
 #include "platform_test_support.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,70 +179,191 @@ TEST_P(TornLogTest, SkipsTheUnfinishedLastRecordAndCarriesOnCleanly) {
     EXPECT_TRUE(torn.corruption.empty()) << torn.corruption;
 
     recordRun({designEvent("after_crash")});
-    AnalyticsLog after = readAnalyticsLog(file());
+    SkippedLines skipped;
+    AnalyticsLog after = readAnalyticsLog(file(), &skipped);
     std::vector<AnalyticsEvent> expected = firstRun_;
     expected.push_back(designEvent("after_crash"));
     EXPECT_EQ(after.events, expected);
     EXPECT_FALSE(after.tornTail);
+    EXPECT_EQ(skipped.count, 1u) << "the fragment stays, as one line";
     EXPECT_EQ(era::log().warningCount(), 0u) << era::log().lastWarning();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tails, TornLogTest,
     ::testing::Values(DamagedLogCase{"CutMidRecord", "{\"kind\": \"progression\", \"sta"},
-                      DamagedLogCase{"GarbledLastLine", "{\"kind\": \x01\x02\xff}\n"},
                       DamagedLogCase{"ZeroFilled", std::string(512, '\0')}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct CorruptLogCase {
+// Damage before the end (a bad block, a hand edit) costs only the lines it hit.
+struct DamagedLinesCase {
     const char* name;
-    std::function<void(const fs::path& file)> damage;
-    friend void PrintTo(const CorruptLogCase& c, std::ostream* os) { *os << c.name; }
+    std::string damage;  // written between two good records
+    std::size_t skipped;
+    friend void PrintTo(const DamagedLinesCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class CorruptLogTest : public FileAnalyticsTest,
-                       public ::testing::WithParamInterface<CorruptLogCase> {};
+class DamagedLinesTest : public FileAnalyticsTest,
+                         public ::testing::WithParamInterface<DamagedLinesCase> {};
 
-TEST_P(CorruptLogTest, IsReportedOnceKeptAsideAndStartedAfresh) {
-    GetParam().damage(file());
-    bool wasFolder = fs::is_directory(file());
-    std::string before = wasFolder ? "" : readBytes(file());
-    EXPECT_FALSE(readAnalyticsLog(file()).corruption.empty());
+TEST_P(DamagedLinesTest, KeepsEveryValidLineAndAppendsAfterThem) {
+    const std::string good = "{\"kind\": \"design\", \"name\": \"before\"}\n";
+    const std::string alsoGood = "{\"kind\": \"design\", \"name\": \"after\"}\n";
+    const std::string old = good + GetParam().damage + alsoGood;
+    writeBytes(file(), old);
 
+    recordRun({designEvent("new")});
+    EXPECT_EQ(era::log().warningCount(), 0u) << era::log().lastWarning();
+    EXPECT_FALSE(fs::exists(temp_ / "analytics.jsonl.corrupt-1"));
+    std::string now = readBytes(file());
+    EXPECT_EQ(now.substr(0, old.size()), old) << "nothing already there is cut or moved";
+
+    SkippedLines skipped;
+    AnalyticsLog log = readAnalyticsLog(file(), &skipped);
+    EXPECT_EQ(log.events, (std::vector<AnalyticsEvent>{designEvent("before"), designEvent("after"),
+                                                       designEvent("new")}));
+    EXPECT_EQ(skipped.count, GetParam().skipped);
+    EXPECT_EQ(skipped.first.rfind("line 2: ", 0), 0u) << skipped.first;
+    EXPECT_TRUE(log.corruption.empty()) << log.corruption;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, DamagedLinesTest,
+    ::testing::Values(DamagedLinesCase{"NotJson", "not json\n", 1},
+                      DamagedLinesCase{"JsonThatIsNoEvent", "{\"kind\": \"purchase\"}\n", 1},
+                      DamagedLinesCase{"CutRecordFollowedByOthers", "{\"kind\": \"progr\n", 1},
+                      DamagedLinesCase{"ZeroedBlock", std::string(4096, '\0') + "\n", 1},
+                      DamagedLinesCase{"GarbledLines", "{\"kind\": \x01\x02\xff}\n\x9c\x9c\n", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileAnalyticsTest, AFolderInItsPlaceIsKeptAsideAndANewLogStarted) {
+    fs::create_directories(file() / "inner");
     recordRun({designEvent("fresh")});
     EXPECT_EQ(era::log().warningCount(), 1u);
     EXPECT_NE(era::log().lastWarning().find(file().string()), std::string::npos)
         << era::log().lastWarning();
-    fs::path aside = temp_ / "analytics.jsonl.corrupt-1";
-    EXPECT_NE(era::log().lastWarning().find(aside.filename().string()), std::string::npos);
-    ASSERT_TRUE(fs::exists(aside));
-    if (!wasFolder) {
-        EXPECT_EQ(readBytes(aside), before);
-    }
-
+    EXPECT_NE(era::log().lastWarning().find("analytics.jsonl.corrupt-1"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(temp_ / "analytics.jsonl.corrupt-1" / "inner"));
     EXPECT_EQ(readAnalyticsLog(file()).events, std::vector<AnalyticsEvent>{designEvent("fresh")});
-    recordRun({});
-    EXPECT_EQ(era::log().warningCount(), 1u) << "the new log opens cleanly";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Logs, CorruptLogTest,
-    ::testing::Values(
-        CorruptLogCase{"BadRecordBeforeGoodOnes",
-                       [](const fs::path& f) {
-                           writeBytes(f, "not json\n{\"kind\": \"design\", \"name\": \"x\"}\n");
-                       }},
-        CorruptLogCase{"JsonThatIsNoEvent",
-                       [](const fs::path& f) {
-                           writeBytes(f,
-                                      "{\"kind\": \"purchase\"}\n{\"kind\": \"design\", "
-                                      "\"name\": \"x\"}\n");
-                       }},
-        CorruptLogCase{"BinaryWithoutANewline",
-                       [](const fs::path& f) { writeBytes(f, std::string(300, '\x9c')); }},
-        CorruptLogCase{"FolderInItsPlace",
-                       [](const fs::path& f) { fs::create_directories(f / "inner"); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+// A link at the log's path, to a file or to nowhere, is never written through.
+TEST_F(FileAnalyticsTest, ALinkInPlaceOfTheLogIsRefusedAndNothingIsWrittenThroughIt) {
+    const fs::path foreign = temp_ / "someone-elses.txt";
+    for (bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
+        fs::remove(file());
+        fs::remove(foreign);
+        if (!dangling) writeBytes(foreign, "theirs\n");
+        fs::create_symlink(foreign, file());
+        era::log().reset();
+        startTrace();
+
+        RecordingAnalytics sdk(std::make_unique<FileAnalyticsSink>(temp_.path()));
+        sdk.progression(Status::Start, "Level0");
+
+        EXPECT_EQ(era::log().warningCount(), 1u);
+        EXPECT_NE(era::log().lastWarning().find("symbolic link"), std::string::npos)
+            << era::log().lastWarning();
+        EXPECT_NE(era::log().lastWarning().find("not stored"), std::string::npos);
+        EXPECT_EQ(fs::exists(foreign), !dangling) << "no file is created through a dangling link";
+        if (!dangling) {
+            EXPECT_EQ(readBytes(foreign), "theirs\n");
+        }
+        EXPECT_TRUE(fs::is_symlink(file()));
+        EXPECT_EQ(traced("analytics").size(), 1u) << "the trace still gets the event";
+        trace().close();
+    }
+}
+
+// Two instances on one data folder, one of them unable to finish its writes
+// (a file size limit makes them fail part-way, as a full disk does): no record
+// the other wrote is lost, and the failing one leaves at most one damaged line.
+TEST_F(FileAnalyticsTest, AFailingWriterNeverDestroysAnotherWritersRecords) {
+    constexpr int kEach = 400;
+    // About a third of what both write together: the limited writer fails from then on.
+    constexpr rlim_t kLimit = 10000;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    auto writer = [&](const char* name, bool limited) {
+        pid_t pid = fork();
+        if (pid != 0) return pid;
+        ::close(start[1]);
+        char go;
+        if (::read(start[0], &go, 1) != 0) _exit(6);  // both start together, at the pipe's close
+        if (limited) {
+            ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+            rlimit limit{kLimit, kLimit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+        }
+        FileAnalyticsSink sink(temp_.path());
+        if (!sink.durable()) _exit(4);
+        for (int i = 0; i < kEach; ++i) {
+            sink.record(progressionEvent(Status::Start, std::string(name) + "-" + std::to_string(i)));
+        }
+        _exit(limited && era::log().warningCount() != 1 ? 5 : 0);
+    };
+    pid_t healthy = writer("healthy", false);
+    pid_t failing = writer("failing", true);
+    ::close(start[0]);
+    ::close(start[1]);
+    ASSERT_GE(healthy, 0);
+    ASSERT_GE(failing, 0);
+    for (pid_t pid : {healthy, failing}) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
+    }
+
+    SkippedLines skipped;
+    AnalyticsLog log = readAnalyticsLog(file(), &skipped);
+    std::vector<int> healthySeen, failingSeen;
+    for (const auto& e : log.events) {
+        auto dash = e.id.rfind('-');
+        int n = std::stoi(e.id.substr(dash + 1));
+        (e.id.substr(0, dash) == "healthy" ? healthySeen : failingSeen).push_back(n);
+    }
+    std::vector<int> all(kEach);
+    for (int i = 0; i < kEach; ++i) all[i] = i;
+    EXPECT_EQ(healthySeen, all) << "every record of the healthy writer, in order";
+    ASSERT_LT(failingSeen.size(), std::size_t(kEach)) << "the limit never hit: no test";
+    for (std::size_t i = 0; i < failingSeen.size(); ++i) {
+        ASSERT_EQ(failingSeen[i], static_cast<int>(i)) << "the failing writer's stored ones are a prefix";
+    }
+    EXPECT_LE(skipped.count, 1u) << skipped.first;
+    EXPECT_FALSE(log.tornTail);
+}
+
+// Rotation with a small size, so a few dozen records cross it several times.
+TEST_F(FileAnalyticsTest, RotatesAtItsSizeKeepingThePreviousGenerationAndItsRecordsInOrder) {
+    constexpr uint64_t kRotate = 1000;
+    const fs::path previous = temp_ / FileAnalyticsSink::kPreviousFileName;
+    // Two instances, the second still holding the file the first rotated away.
+    FileAnalyticsSink first(temp_.path(), kRotate);
+    FileAnalyticsSink second(temp_.path(), kRotate);
+    constexpr int kRecords = 200;
+    for (int i = 0; i < kRecords; ++i) {
+        (i % 2 ? second : first).record(progressionEvent(Status::Start, "Level" + std::to_string(i)));
+        ASSERT_LE(fs::file_size(file()), kRotate) << "after record " << i;
+    }
+    EXPECT_EQ(era::log().warningCount(), 0u) << era::log().lastWarning();
+    ASSERT_TRUE(fs::exists(previous));
+    EXPECT_LE(fs::file_size(previous), kRotate);
+    EXPECT_GT(fs::file_size(previous) + fs::file_size(file()), kRotate)
+        << "the previous generation is a full one";
+
+    SkippedLines skipped;
+    AnalyticsLog both = readAnalyticsLogs(temp_.path(), &skipped);
+    EXPECT_EQ(skipped.count, 0u) << skipped.first;
+    ASSERT_FALSE(both.events.empty());
+    EXPECT_EQ(both.events.back().id, "Level" + std::to_string(kRecords - 1));
+    // The newest records, with no gap and none twice.
+    const int oldest = kRecords - static_cast<int>(both.events.size());
+    EXPECT_GT(oldest, 0) << "older generations are dropped";
+    for (std::size_t i = 0; i < both.events.size(); ++i) {
+        ASSERT_EQ(both.events[i].id, "Level" + std::to_string(oldest + static_cast<int>(i)));
+    }
+}
 
 TEST_F(FileAnalyticsTest, WithoutAUsableFolderNothingIsStoredAndNothingBreaks) {
     fs::path notAFolder = temp_ / "data";
