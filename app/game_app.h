@@ -9,6 +9,9 @@
 
 namespace app {
 
+// The run played, but what it stored could not all reach the data folder.
+constexpr int kExitProgressNotSaved = 3;
+
 struct RunReport {
     int exitCode = 0;
     uint64_t frames = 0;
