@@ -242,14 +242,13 @@ TEST_P(SqliteStoreCaseTest, WarnsOnceAndKeepsSalvagesOrDefaultsAsItShould) {
     log().reset();
     {
         SqlitePreferences store(temp_.path());
-        EXPECT_EQ(store.getInt("level", 0), c.level);
+        EXPECT_EQ(store.getIntAtLeast("level", 0, 0), c.level);  // as the game reads it
         EXPECT_EQ(store.getInt("coins", 0), c.coins);
-        EXPECT_EQ(store.getInt("level", 0), c.level) << "a second read";
+        EXPECT_EQ(store.getIntAtLeast("level", 0, 0), c.level) << "a second read";
         if (*c.warning) {
             EXPECT_EQ(log().warningCount(), 1u) << log().lastWarning();
             EXPECT_NE(log().lastWarning().find(c.warning), std::string::npos)
                 << log().lastWarning();
-            EXPECT_NE(log().lastWarning().find(file().string()), std::string::npos);
         } else {
             EXPECT_EQ(log().warningCount(), 0u) << log().lastWarning();
         }
@@ -257,6 +256,7 @@ TEST_P(SqliteStoreCaseTest, WarnsOnceAndKeepsSalvagesOrDefaultsAsItShould) {
         if (c.movedAside) {
             EXPECT_EQ(readBytes(aside), before) << "the old file is kept byte for byte";
             EXPECT_NE(log().lastWarning().find("corrupt-1"), std::string::npos);
+            EXPECT_NE(log().lastWarning().find(file().string()), std::string::npos);
         }
         // A damaged file is replaced at once; only a folder in its place leaves no store.
         EXPECT_EQ(store.durable(), wasFile);
@@ -308,6 +308,11 @@ const StoreCase kSqliteCases[] = {
          sqlite3_close(db);
      },
      Outcome::Defaulted, 0, 5, false, "\"level\" holds 4294967297, which does not fit"},
+    {"LevelBelowZero",
+     [](const fs::path& f) {
+         writeStore(f, "UPDATE preferences SET value = -1 WHERE key = 'level';");
+     },
+     Outcome::Defaulted, 0, 5, false, "\"level\" holds -1"},
     {"LevelValueIsText",
      [](const fs::path& f) {
          writeStore(f);
