@@ -200,6 +200,9 @@ void SqlitePreferences::recover(const std::string& why) {
     }
     syncDirectory(dataDir_);
 
+    // The log names what was kept; a long list is cut after the first few.
+    constexpr size_t kListed = 8;
+    size_t listed = 0;
     std::string kept;
     bool ok = rows.empty() || exec(db_, "BEGIN IMMEDIATE", freshWhy) == SQLITE_OK;
     for (const auto& [key, value] : rows) {
@@ -207,8 +210,11 @@ void SqlitePreferences::recover(const std::string& why) {
         StatementReset reset{upsert_};
         ok = bindKey(upsert_, key) && sqlite3_bind_int(upsert_, 2, value) == SQLITE_OK &&
              sqlite3_step(upsert_) == SQLITE_DONE;
-        kept += (kept.empty() ? "" : ", ") + key + " = " + std::to_string(value);
+        if (++listed <= kListed) {
+            kept += (kept.empty() ? "" : ", ") + key + " = " + std::to_string(value);
+        }
     }
+    if (listed > kListed) kept += " and " + std::to_string(listed - kListed) + " more";
     if (!rows.empty()) {
         ok = ok && exec(db_, "COMMIT", freshWhy) == SQLITE_OK;
         if (!ok) {
