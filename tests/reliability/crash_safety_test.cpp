@@ -18,14 +18,14 @@
 #include <fcntl.h>
 
 #include <chrono>
-#include <fstream>
-#include <thread>
 #include <cstdint>
-#include <random>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace reliability {
@@ -154,10 +154,11 @@ pid_t startGame(std::vector<std::string> args) {
 }
 
 std::vector<std::string> playForever(const fs::path& data, const fs::path& trace, unsigned seed) {
-    return {"--headless",  "--autoplay",  "right",      "--next",  "advance",
-            "--levels",    "1000000",     "--max-seconds", "1e9",  "--seed",
-            std::to_string(seed % 1000 + 1), "--data-dir", data.string(), "--trace",
-            trace.string()};
+    std::vector<std::string> args{"--headless", "--autoplay", "right", "--next", "advance"};
+    args.insert(args.end(), {"--levels", "1000000", "--max-seconds", "1e9"});
+    args.insert(args.end(), {"--seed", std::to_string(seed % 1000 + 1)});
+    args.insert(args.end(), {"--data-dir", data.string(), "--trace", trace.string()});
+    return args;
 }
 
 // The levels a trace says were stored (acknowledged after their commit). A
@@ -227,9 +228,17 @@ TEST(GameCrashSafety, AKilledGameNeverLosesAnAcknowledgedLevelNorDamagesTheStore
         fs::path trace = dir / ("trace-" + std::to_string(round) + ".jsonl");
         pid_t child = startGame(playForever(data, trace, rng()));
         ASSERT_GT(child, 0);
-        // From before the store is opened to a few levels in (a level takes
-        // about 60 ms of wall time in a release build, more under sanitizers).
-        auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 400000)(rng));
+        // A quarter of the kills come early (the store being opened, its journal
+        // rolled back); the rest after 1 to 3 more stored levels, whatever a
+        // level costs in this build, and then up to 100 ms into the next.
+        int wait = std::uniform_int_distribution<int>(0, 3)(rng);
+        auto giveUp = Clock::now() + std::chrono::seconds(60);
+        while (wait > 0 && static_cast<int>(acknowledgedLevels(trace).size()) < wait &&
+               Clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        int upTo = wait == 0 ? 300000 : 100000;
+        auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, upTo)(rng));
         std::this_thread::sleep_for(delay);
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         int status = 0;

@@ -120,7 +120,6 @@ std::map<std::string, int32_t> salvageRows(const fs::path& file) {
     return rows;
 }
 
-
 }  // namespace
 
 SqlitePreferences::SqlitePreferences(const fs::path& dataDir)
@@ -227,8 +226,8 @@ void SqlitePreferences::recover(const std::string& why) {
             return;
         }
         for (const auto& [key, value] : rows) known_[key] = value;
-        log().warning(message + " and started a new store with the " +
-                      std::to_string(rows.size()) + " values that still read back: " + kept);
+        log().warning(message + " and started a new store with the " + std::to_string(rows.size()) +
+                      " values that still read back: " + kept);
         return;
     }
     log().warning(message + " and started with default preferences (nothing in it read back)");
@@ -278,9 +277,9 @@ SqlitePreferences::Opened SqlitePreferences::tryOpen(std::string& why) {
         }
     }
 
-    int rc = sqlite3_open_v2(path_.c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path_.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
         why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         close();

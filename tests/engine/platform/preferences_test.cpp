@@ -169,9 +169,9 @@ struct StoreCase {
     const char* name;
     std::function<void(const fs::path& file)> damage;
     Outcome outcome;
-    int32_t level;      // what "level" reads as afterwards (57 stored; 0 default)
-    int32_t coins;      // what "coins" reads as afterwards (5 stored)
-    bool movedAside;    // the file is renamed to prefs.sqlite.corrupt-1, byte for byte
+    int32_t level;        // what "level" reads as afterwards (57 stored; 0 default)
+    int32_t coins;        // what "coins" reads as afterwards (5 stored)
+    bool movedAside;      // the file is renamed to prefs.sqlite.corrupt-1, byte for byte
     const char* warning;  // in the one warning
     friend void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -303,8 +303,8 @@ const StoreCase kSqliteCases[] = {
          writeStore(f);
          sqlite3* db = nullptr;
          sqlite3_open(f.c_str(), &db);
-         sqlite3_exec(db, "UPDATE preferences SET value = 4294967297 WHERE key = 'level'",
-                      nullptr, nullptr, nullptr);
+         sqlite3_exec(db, "UPDATE preferences SET value = 4294967297 WHERE key = 'level'", nullptr,
+                      nullptr, nullptr);
          sqlite3_close(db);
      },
      Outcome::Defaulted, 0, 5, false, "\"level\" holds 4294967297, which does not fit"},
