@@ -178,7 +178,7 @@ bool SqlitePreferences::connect(bool report) {
 
 void SqlitePreferences::recover(const std::string& why) {
     close();
-    // Read what survives before the file moves: immutable, so nothing is written beside it.
+    // Read what survives before the file moves (from a copy in memory).
     std::map<std::string, int32_t> rows = salvageRows(path_);
 
     std::string message = path_.string() + ": " + why;
@@ -186,6 +186,7 @@ void SqlitePreferences::recover(const std::string& why) {
     fs::path aside = moveAside(path_, moveWhy, {"-journal", "-wal", "-shm"});
     if (aside.empty()) {
         failure_ = moveWhy;
+        warnedAtRuntime_ = true;
         log().warning(message + "; " + moveWhy + "; " + kInMemory);
         return;
     }
@@ -194,6 +195,7 @@ void SqlitePreferences::recover(const std::string& why) {
     if (tryOpen(freshWhy) != Opened::Ok) {
         close();
         failure_ = "cannot start a new store: " + freshWhy;
+        warnedAtRuntime_ = true;
         log().warning(message + "; " + failure_ + "; " + kInMemory);
         return;
     }
