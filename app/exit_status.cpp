@@ -15,6 +15,10 @@ int exitStatus(const RunOutcome& o, std::vector<std::string>& messages) {
                            std::to_string(o.levelsAsked) + " levels asked for");
         status = kExitIncomplete;
     }
+    if (!o.unsaved.empty()) {
+        messages.push_back("progress not saved: " + o.unsaved);
+        status = kExitProgressNotSaved;
+    }
     // A signal's status says how the run ended, whatever else went wrong.
     if (o.stopSignal > 0) status = 128 + o.stopSignal;
     return status;

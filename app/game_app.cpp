@@ -40,9 +40,18 @@ public:
     int32_t getInt(const std::string& key, int32_t d) override { return store().getInt(key, d); }
     void setInt(const std::string& key, int32_t v) override { store().setInt(key, v); }
     bool hasKey(const std::string& key) override { return store().hasKey(key); }
+    int32_t update(const std::string& key, int32_t d, const Change& change) override {
+        return store().update(key, d, change);
+    }
+    // One last try to store what is unsaved; false with the reason if it stays unsaved.
+    bool flush(std::string& why) {
+        if (!store_ || store_->flush()) return true;
+        why = store_->path().string() + ": " + store_->failure();
+        return false;
+    }
 
 private:
-    era::PreferencesStore& store() {
+    era::SqlitePreferences& store() {
         if (!store_) store_ = std::make_unique<era::SqlitePreferences>(dir_);
         return *store_;
     }
@@ -283,6 +292,9 @@ RunReport runGame(const Options& options) {
         }
     }
 #endif
+
+    // ---- Progress the store could not take: one last try, then say so.
+    if (std::string why; !prefs.flush(why)) outcome.unsaved = why;
 
     report.frames = engine.time.frameCount;
     report.gameSeconds = engine.time.unscaledTime;

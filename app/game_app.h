@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/autoplay.h"
+#include "app/exit_status.h"
 #include "app/options.h"
 #include "app/runtime.h"
 

@@ -8,7 +8,9 @@
 #include "engine/render/render_frame.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,12 +53,38 @@ public:
 // Persistent 32-bit integers under string keys. Every set is durable when it
 // returns. A store that cannot be read reports it once (warning) and behaves as
 // an empty store; it never throws and never silently destroys the old data.
+// A stored value that is not a 32-bit integer reads as the default, with one
+// warning per key, and stays as it is until the key is set.
 class PreferencesStore {
 public:
+    // The new value made of the current one, or nullopt to leave the key alone.
+    using Change = std::function<std::optional<int32_t>(int32_t current)>;
+
     virtual ~PreferencesStore() = default;
     virtual int32_t getInt(const std::string& key, int32_t defaultValue) = 0;
     virtual void setInt(const std::string& key, int32_t value) = 0;
     virtual bool hasKey(const std::string& key) = 0;
+    // Reads `key` (the default when absent), applies `change` and stores the
+    // result as one step that no other writer of the same store comes between.
+    // Returns what the key holds afterwards. Stores only one process writes to
+    // can keep this plain read-then-set.
+    virtual int32_t update(const std::string& key, int32_t defaultValue, const Change& change) {
+        int32_t current = getInt(key, defaultValue);
+        std::optional<int32_t> next = change(current);
+        if (!next) return current;
+        setInt(key, *next);
+        return *next;
+    }
+    // getInt for a key whose values below `lowest` can only be damage: such a
+    // value reads as `lowest`, with one warning per key (memory_preferences.cpp).
+    int32_t getIntAtLeast(const std::string& key, int32_t defaultValue, int32_t lowest);
+
+protected:
+    // True the first time `key` is reported as holding an unusable value.
+    bool firstReport(const std::string& key) { return reported_.insert(key).second; }
+
+private:
+    std::set<std::string, std::less<>> reported_;
 };
 
 // ---- Analytics SDK ---------------------------------------------------------

@@ -1,11 +1,35 @@
 #include "engine/platform/memory_preferences.h"
 
+#include "engine/platform/log.h"
 #include "engine/platform/trace.h"
 
 namespace era {
 
-void tracePreferenceWrite(const std::string& key, int32_t value) {
-    if (trace().on()) trace().event("prefs").str("key", key).integer("value", value);
+void tracePreferenceWrite(const std::string& key, int32_t value, bool saved) {
+    if (!trace().on()) return;
+    TraceLine line = trace().event("prefs");
+    line.str("key", key).integer("value", value);
+    if (!saved) line.boolean("saved", false);
+}
+
+std::optional<int32_t> applyChanges(const std::vector<PreferencesStore::Change>& changes,
+                                    int32_t current) {
+    std::optional<int32_t> result;
+    for (const auto& change : changes) {
+        if (std::optional<int32_t> next = change(current)) current = *(result = next);
+    }
+    return result;
+}
+
+int32_t PreferencesStore::getIntAtLeast(const std::string& key, int32_t defaultValue,
+                                        int32_t lowest) {
+    int32_t value = getInt(key, defaultValue);
+    if (value >= lowest) return value;
+    if (firstReport(key)) {
+        log().warning("preferences: \"" + key + "\" holds " + std::to_string(value) +
+                      ", below the lowest it can be; using " + std::to_string(lowest));
+    }
+    return lowest;
 }
 
 int32_t MemoryPreferences::getInt(const std::string& key, int32_t defaultValue) {

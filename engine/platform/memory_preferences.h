@@ -8,6 +8,8 @@
 #include "engine/platform/interfaces.h"
 
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace era {
 
@@ -21,7 +23,16 @@ private:
     std::map<std::string, int32_t, std::less<>> values_;
 };
 
-// The trace line of one preferences write, shared by every store.
-void tracePreferenceWrite(const std::string& key, int32_t value);
+// The trace line of one preferences write, shared by every store: written once
+// the value is stored, or with "saved": false when the store refused it.
+void tracePreferenceWrite(const std::string& key, int32_t value, bool saved = true);
+
+}  // namespace era
+
+namespace era {
+
+// Changes applied in order to `current`: the last value one of them set, if any did.
+std::optional<int32_t> applyChanges(const std::vector<PreferencesStore::Change>& changes,
+                                    int32_t current);
 
 }  // namespace era

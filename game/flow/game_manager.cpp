@@ -27,7 +27,7 @@ void GameManager::Start() { LevelGenerator::instance->GenerateLevel(); }
 
 void GameManager::NextLevel(float Delay) {
     GlobalVariables::instance->saveLevel = false;
-    GamePreferences::SetLevel(GamePreferences::GetLevel() + 1);
+    GamePreferences::AdvanceLevel();
     isGameOn = false;
     StartCoroutine(NextLevelRoutine(Delay), "NextLevelRoutine");
 }

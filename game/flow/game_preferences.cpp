@@ -3,6 +3,11 @@
 
 #include "engine/core/engine.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
 namespace game {
 
 const std::string GamePreferences::level = "level";
@@ -13,10 +18,22 @@ const std::string GamePreferences::coins = "coins";
 
 namespace {
 era::PreferencesStore& store() { return era::engine().prefs(); }
+
+// Sums stop at the ends of int instead of wrapping.
+int clampToInt(int64_t sum) {
+    return static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
 }  // namespace
 
-int GamePreferences::GetLevel() { return store().getInt(level, 0); }
+// A level index below 0 can only come from damage or a hand edit.
+int GamePreferences::GetLevel() { return store().getIntAtLeast(level, 0, 0); }
 void GamePreferences::SetLevel(int Level) { store().setInt(level, Level); }
+int GamePreferences::AdvanceLevel() {
+    return store().update(level, 0, [](int32_t stored) -> std::optional<int32_t> {
+        return clampToInt(int64_t{std::max(stored, 0)} + 1);
+    });
+}
 
 int GamePreferences::GetLevelRetry() { return store().getInt(levelRetry, 0); }
 void GamePreferences::SetLevelRetry(int Level) { store().setInt(levelRetry, Level); }
@@ -29,9 +46,17 @@ bool GamePreferences::IsSoundOn() { return store().getInt(sound, 1) == 1; }
 void GamePreferences::SetSounds(bool Sound) { store().setInt(sound, Sound ? 1 : 0); }
 
 int GamePreferences::GetGameCoins() { return store().getInt(coins, 0); }
-void GamePreferences::AddGameCoins(int Coins) { store().setInt(coins, GetGameCoins() + Coins); }
+// Read and write are one step of the store, so two instances never lose coins.
+void GamePreferences::AddGameCoins(int Coins) {
+    store().update(coins, 0, [Coins](int32_t balance) -> std::optional<int32_t> {
+        return clampToInt(int64_t{balance} + Coins);
+    });
+}
 void GamePreferences::SubtractGameCoins(int Coins) {
-    if (GetGameCoins() >= Coins) store().setInt(coins, GetGameCoins() - Coins);
+    store().update(coins, 0, [Coins](int32_t balance) -> std::optional<int32_t> {
+        if (balance < Coins) return std::nullopt;
+        return clampToInt(int64_t{balance} - Coins);
+    });
 }
 
 }  // namespace game

@@ -17,8 +17,13 @@ public:
     static const std::string sound;       // "sound": 1 on, 0 off
     static const std::string coins;       // "coins": coin balance
 
+    // A stored index below 0 reads as 0 (with one warning).
     static int GetLevel();
     static void SetLevel(int Level);
+    // Stores GetLevel() + 1 as one step of the store (never past the largest int)
+    // and returns it: SetLevel(GetLevel() + 1) without losing a win to another
+    // instance writing in between.
+    static int AdvanceLevel();
     static int GetLevelRetry();
     static void SetLevelRetry(int Level);
     static bool IsVibrationOn();

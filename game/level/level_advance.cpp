@@ -20,7 +20,7 @@ void LevelGenerator::UpdateLevel() {
     thisLevel = nextLevel;
     LevelInfo& info = thisLevel->RequireComponent<LevelInfo>();
     PlayerController::instance->currantChar = info.levelClothe;
-    GamePreferences::SetLevel(GamePreferences::GetLevel() + 1);
+    GamePreferences::AdvanceLevel();
     GenerateNextLevel();
     PlayerController::instance->UpdateFemaleClothe();
     PlayerController::instance->StartGame();

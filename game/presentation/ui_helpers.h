@@ -12,7 +12,7 @@ namespace game {
 
 // A level label: "LEVEL " and the 1-based number of a stored 0-based level index.
 inline std::string levelLabel(int storedLevel) {
-    return "LEVEL " + std::to_string(storedLevel + 1);
+    return "LEVEL " + std::to_string(static_cast<long long>(storedLevel) + 1);  // no wrap at the top
 }
 
 // The ending bar is the direct parent of its fill image.

@@ -3,6 +3,8 @@
 #include "game/flow/game_preferences.h"
 #include "game_world.h"
 
+#include "engine/platform/log.h"
+
 #include <gtest/gtest.h>
 
 namespace game::testing {
@@ -76,6 +78,41 @@ TEST(GamePreferences, AddingANegativeAmountCanGoBelowZero) {
     GamePreferences::AddGameCoins(4);
     GamePreferences::AddGameCoins(-10);
     EXPECT_EQ(GamePreferences::GetGameCoins(), -6);
+}
+
+TEST(GamePreferences, ALevelBelowZeroReadsAsZeroWithOneWarningAndAdvancingGoesOnFromThere) {
+    era::log().setQuiet(true);
+    era::log().reset();
+    GameWorld world;
+    world.engine->prefs().setInt("level", -1);  // damage or a hand edit
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(GamePreferences::GetLevel(), 0);
+    EXPECT_EQ(era::log().warningCount(), 1u);
+    EXPECT_NE(era::log().lastWarning().find("\"level\" holds -1"), std::string::npos)
+        << era::log().lastWarning();
+    EXPECT_EQ(world.engine->prefs().getInt("level", 7), -1) << "the row stays until written";
+    EXPECT_EQ(GamePreferences::AdvanceLevel(), 1);
+    EXPECT_EQ(GamePreferences::GetLevel(), 1);
+    era::log().reset();
+}
+
+TEST(GamePreferences, SumsStopAtTheEndsOfIntInsteadOfWrapping) {
+    constexpr int kMax = 2147483647;
+    constexpr int kMin = -2147483647 - 1;
+    GameWorld world;
+    GamePreferences::SetLevel(kMax);
+    EXPECT_EQ(GamePreferences::AdvanceLevel(), kMax);
+    EXPECT_EQ(GamePreferences::GetLevel(), kMax);
+
+    GamePreferences::AddGameCoins(kMax);
+    GamePreferences::AddGameCoins(1);
+    EXPECT_EQ(GamePreferences::GetGameCoins(), kMax);
+    GamePreferences::AddGameCoins(kMin);
+    GamePreferences::AddGameCoins(kMin);
+    EXPECT_EQ(GamePreferences::GetGameCoins(), kMin);
+    GamePreferences::SubtractGameCoins(kMin);  // balance >= amount: min - min = 0
+    EXPECT_EQ(GamePreferences::GetGameCoins(), 0);
+    GamePreferences::SubtractGameCoins(kMin);  // 0 - min would be past the top
+    EXPECT_EQ(GamePreferences::GetGameCoins(), kMax);
 }
 
 TEST(GamePreferences, ValuesSurviveASceneReload) {

@@ -6,6 +6,7 @@
 #include "reliability_support.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -116,7 +117,7 @@ TEST_P(DamagedDataFolder, WarnsKeepsTheOldFileAsideAndPlaysOn) {
     {
         era::SqlitePreferences store(data);
         EXPECT_TRUE(store.durable());
-        EXPECT_EQ(store.getInt("level", 0), c.prefsDamaged ? 0 : 3);
+        EXPECT_EQ(store.getInt("level", 0), std::stoi(c.startsAt + 5));
     }
     era::AnalyticsLog funnel = era::readAnalyticsLog(data / kAnalytics);
     EXPECT_EQ(funnel.corruption, "");
@@ -132,14 +133,70 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DamageCase{"IntactStoreAsAControl", intactStore, noLog, false, false, "Level3"},
         DamageCase{"GarbageStore", garbageStore, noLog, true, false, "Level0"},
+        // Cut to its first page: the table's only page, and the level with it, is gone.
         DamageCase{"TruncatedStore", truncatedStore, noLog, true, false, "Level0"},
-        DamageCase{"FolderInPlaceOfTheStore", folderForStore, noLog, true, false, "Level0"},
         // Damaged lines are skipped by readers; the log is kept as it is.
         DamageCase{"GarbageLog", intactStore, garbageLog, false, false, "Level3"},
         DamageCase{"LogDamagedBeforeItsEnd", intactStore, brokenLog, false, false, "Level3"},
         DamageCase{"FolderInPlaceOfTheLog", intactStore, folderForLog, false, true, "Level3"},
         DamageCase{"BothDamaged", garbageStore, garbageLog, true, false, "Level0"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A store the game may not touch (locked by another process, a folder or a
+// link in its place) is no damage: the game plays from memory, leaves the file
+// as it was, and says at exit, with its status, that progress was not saved.
+TEST(UnusableStore, IsLeftAsItWasAndTheRunSaysProgressWasNotSaved) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& data)> setUp;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"Locked", intactStore, "locked"},
+        {"FolderInItsPlace", folderForStore, "is a folder"},
+        {"DanglingLink",
+         [](const fs::path& data) { fs::create_symlink(data / "elsewhere.sqlite", data / kPrefs); },
+         "symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir temp;
+        fs::path data = temp / "data";
+        fs::create_directories(data);
+        c.setUp(data);
+        std::string before = fs::is_regular_file(fs::symlink_status(data / kPrefs))
+                                 ? readBytes(data / kPrefs)
+                                 : "";
+        sqlite3* locker = nullptr;
+        if (std::string(c.name) == "Locked") {
+            ASSERT_EQ(sqlite3_open((data / kPrefs).c_str(), &locker), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(locker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        ::testing::internal::CaptureStderr();
+        app::RunReport report = runProgram({"--headless", "--autoplay", "right", "--next",
+                                            "advance", "--levels", "2", "--seed", "2",
+                                            "--data-dir", data.string(), "--trace",
+                                            (temp / "trace.jsonl").string()});
+        std::string err = ::testing::internal::GetCapturedStderr();
+        sqlite3_close(locker);  // rolls the lock's transaction back
+
+        EXPECT_EQ(report.exitCode, app::kExitProgressNotSaved);
+        EXPECT_NE(err.find("progress not saved"), std::string::npos) << err;
+        EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+        auto warnings = traced(temp / "trace.jsonl", "warning");
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].at("message").get<std::string>().find(c.warning), std::string::npos);
+        // Played from the defaults, every level write marked unsaved.
+        auto writes = traced(temp / "trace.jsonl", "prefs");
+        ASSERT_FALSE(writes.empty());
+        for (const auto& w : writes) EXPECT_EQ(w.value("saved", true), false) << w;
+        EXPECT_FALSE(fs::exists(data / (std::string(kPrefs) + ".corrupt-1")));
+        if (!before.empty()) EXPECT_EQ(readBytes(data / kPrefs), before);
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(data / kPrefs)) ||
+                    fs::exists(data / kPrefs));
+        EXPECT_FALSE(fs::exists(data / "elsewhere.sqlite")) << "a link's target is never made";
+    }
+}
 
 // A log cut short mid-record is what a crash leaves; that is no damage: the
 // unfinished record is ended as one skipped line, the whole ones stay and new

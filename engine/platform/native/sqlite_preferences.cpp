@@ -4,11 +4,15 @@
 #include "engine/platform/log.h"
 #include "engine/platform/memory_preferences.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <limits>
 #include <system_error>
 
 namespace era {
@@ -17,7 +21,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kInMemoryOnly = "preferences last only for this run";
+constexpr const char* kInMemory =
+    "playing on in memory; progress is not saved until the store can be written";
+constexpr int kBusyMilliseconds = 2000;
+// While already unsaved, a write only glances at the lock: the game must not
+// stall a frame for each one when a backup tool holds the file for minutes.
+constexpr int kRetryMilliseconds = 50;
 
 // Leaves a cached statement ready for its next use whichever way a call returns.
 struct StatementReset {
@@ -28,20 +37,18 @@ struct StatementReset {
     }
 };
 
-bool exec(sqlite3* db, const char* sql, std::string& why) {
+int exec(sqlite3* db, const char* sql, std::string& why) {
     char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-    why = message ? message : sqlite3_errmsg(db);
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) why = message ? message : sqlite3_errmsg(db);
     sqlite3_free(message);
-    return false;
+    return rc;
 }
 
-bool prepare(sqlite3* db, const char* sql, sqlite3_stmt** out, std::string& why) {
-    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) == SQLITE_OK) {
-        return true;
-    }
-    why = sqlite3_errmsg(db);
-    return false;
+int prepare(sqlite3* db, const char* sql, sqlite3_stmt** out, std::string& why) {
+    int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr);
+    if (rc != SQLITE_OK) why = sqlite3_errmsg(db);
+    return rc;
 }
 
 bool bindKey(sqlite3_stmt* statement, const std::string& key) {
@@ -50,103 +57,251 @@ bool bindKey(sqlite3_stmt* statement, const std::string& key) {
                              SQLITE_STATIC) == SQLITE_OK;
 }
 
+// Only SQLite's own verdict of damage moves a file aside; everything else
+// (busy, locked, no permission, full disk, I/O errors) leaves it where it is.
+bool isDamage(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+bool fitsInt32(int64_t v) {
+    return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+}
+
+// The rows of a damaged store that still read back: a forward and a backward
+// scan, since a scan stops at the first damaged page.
+std::map<std::string, int32_t> salvageRows(const fs::path& file) {
+    std::map<std::string, int32_t> rows;
+    constexpr uintmax_t kLargest = 64u << 20;  // far beyond any store this game writes
+    std::error_code ec;
+    uintmax_t size = fs::file_size(file, ec);
+    if (ec || size < 100 || size > kLargest) return rows;
+    std::string bytes(static_cast<size_t>(size), '\0');
+    {
+        std::ifstream in(file, std::ios::binary);
+        if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return rows;
+    }
+    // A file cut short still claims its old page count, and SQLite then refuses
+    // its schema: claim the pages that are there, the last one padded.
+    auto byteAt = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    uint32_t pageSize = (byteAt(16) << 8) | byteAt(17);
+    if (pageSize == 1) pageSize = 65536;
+    if (pageSize >= 512 && (pageSize & (pageSize - 1)) == 0) {
+        uint32_t pages = static_cast<uint32_t>((bytes.size() + pageSize - 1) / pageSize);
+        bytes.resize(size_t{pages} * pageSize, '\0');
+        for (int i = 0; i < 4; ++i) bytes[28 + i] = static_cast<char>(pages >> (8 * (3 - i)));
+    }
+    // Read from memory: nothing is written beside the damaged file.
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_deserialize(db, "main", reinterpret_cast<unsigned char*>(bytes.data()),
+                            static_cast<sqlite3_int64>(bytes.size()),
+                            static_cast<sqlite3_int64>(bytes.size()),
+                            SQLITE_DESERIALIZE_READONLY) == SQLITE_OK) {
+        for (const char* sql : {"SELECT key, value FROM preferences",
+                                "SELECT key, value FROM preferences ORDER BY key DESC"}) {
+            sqlite3_stmt* scan = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &scan, nullptr) != SQLITE_OK) break;
+            while (sqlite3_step(scan) == SQLITE_ROW) {
+                if (sqlite3_column_type(scan, 0) != SQLITE_TEXT ||
+                    sqlite3_column_type(scan, 1) != SQLITE_INTEGER) {
+                    continue;
+                }
+                int64_t value = sqlite3_column_int64(scan, 1);
+                if (!fitsInt32(value)) continue;
+                std::string key(reinterpret_cast<const char*>(sqlite3_column_text(scan, 0)),
+                                static_cast<size_t>(sqlite3_column_bytes(scan, 0)));
+                rows.emplace(std::move(key), static_cast<int32_t>(value));
+            }
+            sqlite3_finalize(scan);
+        }
+    }
+    sqlite3_close_v2(db);
+    return rows;
+}
+
 }  // namespace
 
-SqlitePreferences::SqlitePreferences(const fs::path& dataDir) {
+SqlitePreferences::SqlitePreferences(const fs::path& dataDir)
+    : dataDir_(dataDir), path_(dataFile(dataDir, kFileName)), busyMilliseconds_(kBusyMilliseconds) {
     try {
-        openOrRecover(dataDir);
+        connect(true);
     } catch (const std::exception& e) {
         close();
-        log().warning(path_.string() + ": " + e.what() + "; " + kInMemoryOnly);
+        failure_ = e.what();
+        log().warning(path_.string() + ": " + e.what() + "; " + kInMemory);
     }
 }
 
 SqlitePreferences::~SqlitePreferences() {
+    // A last attempt that does not wait: flush() is where a caller waits and learns.
+    if (!pending_.empty()) commitPending(0);
     close();
 }
 
-void SqlitePreferences::openOrRecover(const fs::path& dataDir) {
-    path_ = dataFile(dataDir, kFileName);
+bool SqlitePreferences::connect(bool report) {
     std::string why;
-    if (!ensureDirectory(dataDir, why)) {
-        log().warning(path_.string() + ": cannot use the data folder " + dataDir.string() + " (" +
-                      why + "); " + kInMemoryOnly);
-        return;
+    if (!ensureDirectory(dataDir_, why)) {
+        failure_ = "cannot use the data folder " + dataDir_.string() + " (" + why + ")";
+        if (report) {
+            warnedAtRuntime_ = true;
+            log().warning(path_.string() + ": " + failure_ + "; " + kInMemory);
+        }
+        return false;
     }
     std::error_code ec;
     bool existed = fs::exists(fs::symlink_status(path_, ec));
-    if (tryOpen(why)) {
-        if (!existed) syncDirectory(dataDir);
-        return;
+    switch (tryOpen(why)) {
+        case Opened::Ok:
+            if (!existed) syncDirectory(dataDir_);
+            if (sqlite3_db_readonly(db_, "main") == 1) {
+                failure_ = "the file is read-only";
+                if (report) {
+                    warnedAtRuntime_ = true;
+                    log().warning(path_.string() + ": " + failure_ + "; " + kInMemory);
+                }
+            }
+            return true;
+        case Opened::Unavailable:
+            failure_ = why;
+            if (report) {
+                warnedAtRuntime_ = true;
+                log().warning(path_.string() + ": " + why + "; " + kInMemory);
+            }
+            return false;
+        case Opened::Damaged:
+            recover(why);
+            return db_ != nullptr;
     }
+    return false;
+}
 
-    // Damaged or unusable: keep the old file for whoever wants to look at it.
+void SqlitePreferences::recover(const std::string& why) {
+    close();
+    // Read what survives before the file moves (from a copy in memory).
+    std::map<std::string, int32_t> rows = salvageRows(path_);
+
     std::string message = path_.string() + ": " + why;
     std::string moveWhy;
     fs::path aside = moveAside(path_, moveWhy, {"-journal", "-wal", "-shm"});
     if (aside.empty()) {
-        log().warning(message + "; " + moveWhy + "; " + kInMemoryOnly);
+        failure_ = moveWhy;
+        warnedAtRuntime_ = true;
+        log().warning(message + "; " + moveWhy + "; " + kInMemory);
         return;
     }
     message += "; kept it as " + aside.filename().string();
     std::string freshWhy;
-    if (!tryOpen(freshWhy)) {
-        log().warning(message + "; cannot start a new one: " + freshWhy + "; " + kInMemoryOnly);
+    if (tryOpen(freshWhy) != Opened::Ok) {
+        close();
+        failure_ = "cannot start a new store: " + freshWhy;
+        warnedAtRuntime_ = true;
+        log().warning(message + "; " + failure_ + "; " + kInMemory);
         return;
     }
-    syncDirectory(dataDir);
-    log().warning(message + " and started with default preferences");
+    syncDirectory(dataDir_);
+
+    // The log names what was kept; a long list is cut after the first few.
+    constexpr size_t kListed = 8;
+    size_t listed = 0;
+    std::string kept;
+    bool ok = rows.empty() || exec(db_, "BEGIN IMMEDIATE", freshWhy) == SQLITE_OK;
+    for (const auto& [key, value] : rows) {
+        if (!ok) break;
+        StatementReset reset{upsert_};
+        ok = bindKey(upsert_, key) && sqlite3_bind_int(upsert_, 2, value) == SQLITE_OK &&
+             sqlite3_step(upsert_) == SQLITE_DONE;
+        if (++listed <= kListed) {
+            kept += (kept.empty() ? "" : ", ") + key + " = " + std::to_string(value);
+        }
+    }
+    if (listed > kListed) kept += " and " + std::to_string(listed - kListed) + " more";
+    if (!rows.empty()) {
+        ok = ok && exec(db_, "COMMIT", freshWhy) == SQLITE_OK;
+        if (!ok) {
+            std::string ignored;
+            exec(db_, "ROLLBACK", ignored);
+            // The rows are still in the kept copy; the game plays on with defaults.
+            log().warning(message + "; started a new store but could not copy the " +
+                          std::to_string(rows.size()) + " values that read back (" + kept +
+                          ") into it");
+            return;
+        }
+        for (const auto& [key, value] : rows) known_[key] = value;
+        log().warning(message + " and started a new store with the " + std::to_string(rows.size()) +
+                      " values that still read back: " + kept);
+        return;
+    }
+    log().warning(message + " and started with default preferences (nothing in it read back)");
 }
 
-bool SqlitePreferences::tryOpen(std::string& why) {
+SqlitePreferences::Opened SqlitePreferences::tryOpen(std::string& why) {
+    close();
     std::error_code ec;
-    fs::file_status status = fs::status(path_, ec);
+    // A link would take the store, or SQLite's journal written beside it, to a
+    // file that is not ours.
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        fs::path companion = path_;
+        companion += suffix;
+        if (fs::is_symlink(fs::symlink_status(companion, ec))) {
+            why = (*suffix ? companion.filename().string() + " is" : std::string("is")) +
+                  " a symbolic link; not following it";
+            return Opened::Unavailable;
+        }
+    }
+    fs::file_status status = fs::symlink_status(path_, ec);
     if (fs::exists(status) && !fs::is_regular_file(status)) {
         why = fs::is_directory(status) ? "is a folder, not a file" : "is not a regular file";
-        return false;
+        return Opened::Unavailable;
     }
 
     // SQLite takes a file shorter than its header for an empty database and
     // would write over it; anything that is not ours must be kept instead.
     if (fs::exists(status)) {
-        uintmax_t size = fs::file_size(path_, ec);
-        if (ec) {
-            why = "cannot be read: " + ec.message();
-            return false;
+        int fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            why = std::string("cannot be read: ") + std::strerror(errno);
+            return Opened::Unavailable;
         }
         static constexpr char kMagic[] = "SQLite format 3";  // 16 bytes with its NUL
         char header[sizeof kMagic] = {};
-        if (size > 0) {
-            std::ifstream in(path_, std::ios::binary);
-            in.read(header, sizeof header);
-            if (!in || std::memcmp(header, kMagic, sizeof kMagic) != 0) {
-                why = !in.is_open() ? "cannot be read" : "file is not a database";
-                return false;
-            }
+        ssize_t got = ::pread(fd, header, sizeof header, 0);
+        int readErrno = errno;
+        ::close(fd);
+        if (got < 0) {
+            why = std::string("cannot be read: ") + std::strerror(readErrno);
+            return Opened::Unavailable;
+        }
+        if (got > 0 && (got < static_cast<ssize_t>(sizeof header) ||
+                        std::memcmp(header, kMagic, sizeof kMagic) != 0)) {
+            why = "file is not a database";
+            return Opened::Damaged;
         }
     }
 
     int rc =
-        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_open_v2(path_.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
         why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         close();
-        return false;
+        return isDamage(rc) ? Opened::Damaged : Opened::Unavailable;
     }
-    sqlite3_busy_timeout(db_, 2000);
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, busyMilliseconds_);
 
     // SQLite reads the file lazily: the first statement is what finds a file
     // that is not a database, and quick_check finds one that is cut short.
-    bool ok =
-        exec(db_, "PRAGMA journal_mode=DELETE", why) && exec(db_, "PRAGMA synchronous=FULL", why);
-    if (ok) {
+    rc = exec(db_, "PRAGMA journal_mode=DELETE", why);
+    if (rc == SQLITE_OK) rc = exec(db_, "PRAGMA synchronous=FULL", why);
+    if (rc == SQLITE_OK) {
         sqlite3_stmt* check = nullptr;
-        ok = prepare(db_, "PRAGMA quick_check", &check, why);
-        if (ok) {
-            rc = sqlite3_step(check);
-            if (rc != SQLITE_ROW) {
+        rc = prepare(db_, "PRAGMA quick_check", &check, why);
+        if (rc == SQLITE_OK) {
+            int step = sqlite3_step(check);
+            if (step != SQLITE_ROW) {
+                rc = step;
                 why = sqlite3_errmsg(db_);
-                ok = false;
             } else {
                 const unsigned char* text = sqlite3_column_text(check, 0);
                 std::string result = text ? reinterpret_cast<const char*>(text) : "";
@@ -155,24 +310,30 @@ bool SqlitePreferences::tryOpen(std::string& why) {
                         if (c == '\n') c = ' ';
                     }
                     why = "database is damaged (" + result + ")";
-                    ok = false;
+                    rc = SQLITE_CORRUPT;
                 }
             }
             sqlite3_finalize(check);
         }
     }
-    ok = ok &&
-         exec(db_,
-              "CREATE TABLE IF NOT EXISTS preferences ("
-              "key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID",
-              why) &&
-         prepare(db_, "SELECT value FROM preferences WHERE key = ?1", &select_, why) &&
-         prepare(db_,
-                 "INSERT INTO preferences (key, value) VALUES (?1, ?2) "
-                 "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
-                 &upsert_, why);
-    if (!ok) close();
-    return ok;
+    if (rc == SQLITE_OK) {
+        rc = exec(db_,
+                  "CREATE TABLE IF NOT EXISTS preferences ("
+                  "key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID",
+                  why);
+    }
+    if (rc == SQLITE_OK) {
+        rc = prepare(db_, "SELECT value FROM preferences WHERE key = ?1", &select_, why);
+    }
+    if (rc == SQLITE_OK) {
+        rc = prepare(db_,
+                     "INSERT INTO preferences (key, value) VALUES (?1, ?2) "
+                     "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+                     &upsert_, why);
+    }
+    if (rc == SQLITE_OK) return Opened::Ok;
+    close();
+    return isDamage(rc) ? Opened::Damaged : Opened::Unavailable;
 }
 
 void SqlitePreferences::close() {
@@ -190,48 +351,169 @@ void SqlitePreferences::warnOnce(const std::string& what) {
     log().warning(path_.string() + ": " + what);
 }
 
-bool SqlitePreferences::readStored(const std::string& key, int32_t& value) {
-    if (!db_) return false;
+SqlitePreferences::Read SqlitePreferences::readStored(const std::string& key, int32_t& value,
+                                                      int32_t defaultValue) {
+    if (!db_) return Read::Failed;
     StatementReset reset{select_};
-    if (!bindKey(select_, key)) return false;
+    if (!bindKey(select_, key)) return Read::Failed;
     int rc = sqlite3_step(select_);
-    if (rc == SQLITE_ROW) {
-        value = sqlite3_column_int(select_, 0);
-        return true;
+    if (rc == SQLITE_DONE) return Read::Absent;
+    if (rc != SQLITE_ROW) {
+        failure_ = sqlite3_errmsg(db_);
+        return Read::Failed;
     }
-    if (rc != SQLITE_DONE) {
-        warnOnce("cannot read preference \"" + key + "\": " + sqlite3_errmsg(db_) +
-                 "; using defaults where it fails");
+    if (sqlite3_column_type(select_, 0) == SQLITE_INTEGER) {
+        int64_t stored = sqlite3_column_int64(select_, 0);
+        if (fitsInt32(stored)) {
+            value = static_cast<int32_t>(stored);
+            return Read::Found;
+        }
+        if (firstReport(key)) {
+            log().warning(path_.string() + ": \"" + key + "\" holds " + std::to_string(stored) +
+                          ", which does not fit a 32-bit integer; using " +
+                          std::to_string(defaultValue) + " until it is stored again");
+        }
+    } else if (firstReport(key)) {
+        log().warning(path_.string() + ": \"" + key +
+                      "\" holds something that is not a whole number; using " +
+                      std::to_string(defaultValue) + " until it is stored again");
     }
-    return false;
+    return Read::Unusable;
+}
+
+int32_t SqlitePreferences::base(const std::string& key, int32_t defaultValue) {
+    if (db_) {
+        int32_t value = defaultValue;
+        switch (readStored(key, value, defaultValue)) {
+            case Read::Found:
+                known_[key] = value;
+                return value;
+            case Read::Absent:
+            case Read::Unusable:
+                known_.erase(key);
+                return defaultValue;
+            case Read::Failed:
+                warnOnce("cannot read preference \"" + key + "\": " + failure_ +
+                         "; using the last value read, else the default");
+                break;
+        }
+    }
+    auto it = known_.find(key);
+    return it != known_.end() ? it->second : defaultValue;
 }
 
 int32_t SqlitePreferences::getInt(const std::string& key, int32_t defaultValue) {
-    if (auto it = memory_.find(key); it != memory_.end()) return it->second;
-    int32_t value = defaultValue;
-    return readStored(key, value) ? value : defaultValue;
+    auto it = pending_.find(key);
+    if (it == pending_.end()) return base(key, defaultValue);
+    int32_t current = base(key, it->second.defaultValue);
+    return applyChanges(it->second.changes, current).value_or(current);
 }
 
 bool SqlitePreferences::hasKey(const std::string& key) {
-    if (memory_.count(key) != 0) return true;
-    int32_t unused = 0;
-    return readStored(key, unused);
+    if (pending_.count(key) != 0) return true;
+    if (db_) {
+        int32_t unused = 0;
+        switch (readStored(key, unused, 0)) {
+            case Read::Found:
+            case Read::Unusable:
+                return true;
+            case Read::Absent:
+                return false;
+            case Read::Failed:
+                break;
+        }
+    }
+    return known_.count(key) != 0;
 }
 
 void SqlitePreferences::setInt(const std::string& key, int32_t value) {
-    tracePreferenceWrite(key, value);
-    if (db_) {
-        StatementReset reset{upsert_};
-        int rc = bindKey(upsert_, key) ? sqlite3_bind_int(upsert_, 2, value) : SQLITE_ERROR;
-        if (rc == SQLITE_OK) rc = sqlite3_step(upsert_);
-        if (rc == SQLITE_DONE) {
-            memory_.erase(key);  // the file holds it now
-            return;
-        }
-        warnOnce("cannot save preference \"" + key + "\": " + sqlite3_errmsg(db_) +
-                 "; unsaved values last only for this run");
+    // A set replaces whatever was pending for the key, so an unsaved run keeps
+    // one change per key, not one per write.
+    pending_.erase(key);
+    update(key, 0, [value](int32_t) { return std::optional<int32_t>(value); });
+}
+
+int32_t SqlitePreferences::update(const std::string& key, int32_t defaultValue,
+                                  const Change& change) {
+    bool unsaved = !pending_.empty() || !db_ || !failure_.empty();
+    Pending& pending = pending_[key];
+    if (pending.changes.empty()) pending.defaultValue = defaultValue;
+    pending.changes.push_back(change);
+    if (commitPending(unsaved ? kRetryMilliseconds : kBusyMilliseconds)) {
+        return base(key, defaultValue);
     }
-    memory_[key] = value;
+    warnOnce("cannot save preference \"" + key + "\": " + failure_ + "; " + kInMemory);
+    int32_t current = base(key, pending.defaultValue);
+    std::optional<int32_t> now = applyChanges(pending.changes, current);
+    if (now) tracePreferenceWrite(key, *now, false);
+    return now.value_or(current);
+}
+
+bool SqlitePreferences::flush() {
+    return pending_.empty() || commitPending(kBusyMilliseconds);
+}
+
+bool SqlitePreferences::commitPending(int busyMilliseconds) {
+    busyMilliseconds_ = busyMilliseconds;
+    bool ok = commitPendingNow();
+    // Once unsaved, reads and writes only glance at a lock until a write gets through.
+    busyMilliseconds_ = ok ? kBusyMilliseconds : kRetryMilliseconds;
+    if (db_) sqlite3_busy_timeout(db_, busyMilliseconds_);
+    return ok;
+}
+
+bool SqlitePreferences::commitPendingNow() {
+    // No file, or one opened read-only: look again, the cause may have gone.
+    if ((!db_ || sqlite3_db_readonly(db_, "main") == 1) && !connect(false)) return false;
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        failure_ = "the file is read-only";
+        return false;
+    }
+    sqlite3_busy_timeout(db_, busyMilliseconds_);
+
+    std::string why;
+    // IMMEDIATE: the write lock from the first read on, so another instance
+    // cannot write between this read and this write.
+    if (exec(db_, "BEGIN IMMEDIATE", why) != SQLITE_OK) {
+        failure_ = why;
+        return false;
+    }
+    std::vector<std::pair<std::string, int32_t>> written;
+    bool ok = true;
+    for (const auto& [key, pending] : pending_) {
+        int32_t current = pending.defaultValue;
+        if (readStored(key, current, pending.defaultValue) == Read::Failed) {
+            ok = false;
+            break;
+        }
+        std::optional<int32_t> next = applyChanges(pending.changes, current);
+        if (!next) continue;
+        StatementReset reset{upsert_};
+        int rc = bindKey(upsert_, key) ? sqlite3_bind_int(upsert_, 2, *next) : SQLITE_ERROR;
+        if (rc == SQLITE_OK) rc = sqlite3_step(upsert_);
+        if (rc != SQLITE_DONE) {
+            failure_ = sqlite3_errmsg(db_);
+            ok = false;
+            break;
+        }
+        written.emplace_back(key, *next);
+    }
+    if (ok && exec(db_, "COMMIT", why) != SQLITE_OK) {
+        failure_ = why;
+        ok = false;
+    }
+    if (!ok) {
+        // After a failed COMMIT SQLite may already have rolled back itself.
+        if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK", why);
+        return false;
+    }
+    pending_.clear();
+    failure_.clear();
+    for (const auto& [key, value] : written) {
+        known_[key] = value;
+        tracePreferenceWrite(key, value);
+    }
+    return true;
 }
 
 }  // namespace era

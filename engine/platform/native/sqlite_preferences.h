@@ -2,20 +2,29 @@
 //
 //   SqlitePreferences prefs(dataDir);           // opens or creates dataDir/prefs.sqlite
 //   int level = prefs.getInt("level", 0);
-//   prefs.setInt("level", level + 1);           // on disk when this returns
+//   prefs.update("level", 0, [](int32_t v) { return v + 1; });  // one transaction
+//   if (!prefs.flush()) ...;                    // at exit: something was not saved
 //
-// Each set is its own transaction under a rollback journal with
-// synchronous=FULL, so a value that setInt has returned for survives a crash or
-// a power cut. Writes are rare (a few per level), which is why the simpler
-// single-file journal wins over WAL here: no -wal/-shm companions to lose track
-// of when a damaged file is moved aside.
+// Each write is its own transaction under a rollback journal with
+// synchronous=FULL, so a value traced as stored survives a crash or a power
+// cut. update() holds the write lock from its read to its write (BEGIN
+// IMMEDIATE), so several instances sharing a data folder never lose a change.
+// Writes are rare (a few per level), which is why the simpler single-file
+// journal wins over WAL here.
 //
-// Failure is never fatal. A file that is damaged, cut short, not a database or
-// not a file at all is reported in one warning, renamed to
-// prefs.sqlite.corrupt-<n> (never deleted) and replaced by a fresh store. If no
-// store can be opened at all, the values live in memory for the rest of the run
-// (durable() is false). A write that fails later is warned about once and kept
-// in memory, so the game still sees what it set.
+// Failure is never fatal and never costs a sound file:
+// - Damaged (SQLite reports it corrupt or not a database, or quick_check
+//   fails): one warning, the file is renamed to prefs.sqlite.corrupt-<n>
+//   (never deleted), and a fresh store starts with the rows that still read
+//   back from it.
+// - Unavailable (locked by another process, unreadable, read-only, a folder or
+//   a symbolic link in its place, a full disk): one warning and the run goes on
+//   from memory: reads see what could be read, else the defaults. The changes
+//   are kept as changes and tried again at each later write and by flush(), so
+//   an increment made while locked out lands on the stored value, not on a
+//   default.
+// - A stored value that does not fit 32 bits (or is not an integer) reads as
+//   the default with one warning and stays as it is until the key is written.
 #pragma once
 
 #include "engine/platform/interfaces.h"
@@ -23,6 +32,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -41,26 +51,52 @@ public:
     int32_t getInt(const std::string& key, int32_t defaultValue) override;
     void setInt(const std::string& key, int32_t value) override;
     bool hasKey(const std::string& key) override;
+    int32_t update(const std::string& key, int32_t defaultValue, const Change& change) override;
 
-    // True while values reach the file; false once the store fell back to memory.
-    bool durable() const { return db_ != nullptr; }
+    // Tries once more to store what is unsaved, waiting out a lock as long as a
+    // write does. True when nothing is left unsaved.
+    bool flush();
+    // True while the file is open and holds every change of this run.
+    bool durable() const { return db_ != nullptr && pending_.empty(); }
+    // Why the last write or open failed ("" when nothing did).
+    const std::string& failure() const { return failure_; }
     const std::filesystem::path& path() const { return path_; }
 
 private:
-    void openOrRecover(const std::filesystem::path& dataDir);
-    bool tryOpen(std::string& why);
+    enum class Opened { Ok, Damaged, Unavailable };
+    enum class Read { Found, Absent, Unusable, Failed };
+    // Changes not yet in the file, in the order they were made.
+    struct Pending {
+        int32_t defaultValue = 0;
+        std::vector<Change> changes;
+    };
+
+    // Opens the file, moving a damaged one aside; `report` warns when it cannot.
+    // True when a store is open.
+    bool connect(bool report);
+    Opened tryOpen(std::string& why);
+    void recover(const std::string& why);
     void close();
-    // Looks `key` up on disk: true with `value` set if found. False if absent or unreadable.
-    bool readStored(const std::string& key, int32_t& value);
+    // Sets `value` only when Found; `defaultValue` goes into the warning of an unusable row.
+    Read readStored(const std::string& key, int32_t& value, int32_t defaultValue);
+    // What `key` reads as before its pending changes.
+    int32_t base(const std::string& key, int32_t defaultValue);
+    // Writes every pending change in one transaction; traces each key written.
+    bool commitPending(int busyMilliseconds);
+    bool commitPendingNow();
     void warnOnce(const std::string& what);
 
+    std::filesystem::path dataDir_;
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* select_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
-    // Values that could not be written (or all of them, without a file). They
-    // shadow the file, so a failed write still reads back for this run.
-    std::map<std::string, int32_t, std::less<>> memory_;
+    std::map<std::string, Pending, std::less<>> pending_;
+    // Last value read from or written to the file: what reads fall back on
+    // when the file stops answering.
+    std::map<std::string, int32_t, std::less<>> known_;
+    std::string failure_;
+    int busyMilliseconds_;  // how long a statement waits for another process's lock
     bool warnedAtRuntime_ = false;
 };
 

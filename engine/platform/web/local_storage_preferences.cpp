@@ -23,55 +23,119 @@ bool parseInt32(const std::string& text, int32_t& out) {
     return true;
 }
 
+
 }  // namespace
 
 LocalStoragePreferences::LocalStoragePreferences(KeyValueStorage& storage, std::string prefix)
     : storage_(storage), prefix_(std::move(prefix)) {}
 
 void LocalStoragePreferences::storageFailed(const std::string& what, const std::string& error) {
-    if (!durable_) return;
-    durable_ = false;
+    failed_ = true;
+    if (warned_) return;
+    warned_ = true;
     log().warning("local storage: cannot " + what + " (" + error +
-                  "); preferences are kept in memory for the rest of this run");
+                  "); playing on in memory; progress is not saved until the storage takes it");
 }
 
-std::optional<std::string> LocalStoragePreferences::read(const std::string& key) {
-    if (!durable_) return std::nullopt;
+LocalStoragePreferences::Read LocalStoragePreferences::read(const std::string& key,
+                                                            int32_t& value,
+                                                            int32_t defaultValue) {
     std::string error;
     std::optional<std::string> text = storage_.get(prefix_ + key, error);
-    if (!text && !error.empty()) storageFailed("read " + prefix_ + key, error);
-    return text;
+    if (!text) {
+        if (error.empty()) return Read::Absent;
+        storageFailed("read " + prefix_ + key, error);
+        return Read::Failed;
+    }
+    if (parseInt32(*text, value)) return Read::Found;
+    if (firstReport(key)) {
+        log().warning("local storage: " + prefix_ + key + " holds \"" + text->substr(0, 40) +
+                      "\", not a 32-bit whole number; using " + std::to_string(defaultValue) +
+                      " until it is stored again");
+    }
+    return Read::Unusable;
+}
+
+int32_t LocalStoragePreferences::base(const std::string& key, int32_t defaultValue) {
+    int32_t value = defaultValue;
+    switch (read(key, value, defaultValue)) {
+        case Read::Found:
+            known_[key] = value;
+            return value;
+        case Read::Absent:
+        case Read::Unusable:
+            known_.erase(key);
+            return defaultValue;
+        case Read::Failed:
+            break;
+    }
+    auto it = known_.find(key);
+    return it != known_.end() ? it->second : defaultValue;
 }
 
 int32_t LocalStoragePreferences::getInt(const std::string& key, int32_t defaultValue) {
-    std::optional<std::string> text = read(key);
-    if (!text) {
-        auto it = memory_.find(key);
-        return it != memory_.end() ? it->second : defaultValue;
-    }
-    int32_t value = 0;
-    if (parseInt32(*text, value)) return value;
-    if (reportedKeys_.insert(key).second) {
-        log().warning("local storage: " + prefix_ + key + " holds \"" + text->substr(0, 40) +
-                      "\", not a whole number; using " + std::to_string(defaultValue));
-    }
-    return defaultValue;
+    auto it = pending_.find(key);
+    if (it == pending_.end()) return base(key, defaultValue);
+    int32_t current = base(key, it->second.defaultValue);
+    return applyChanges(it->second.changes, current).value_or(current);
 }
 
 void LocalStoragePreferences::setInt(const std::string& key, int32_t value) {
-    memory_[key] = value;
-    if (durable_) {
-        std::string error;
-        if (!storage_.set(prefix_ + key, std::to_string(value), error)) {
-            storageFailed("write " + prefix_ + key, error);
+    pending_.erase(key);  // a set replaces whatever was pending for the key
+    update(key, 0, [value](int32_t) { return std::optional<int32_t>(value); });
+}
+
+int32_t LocalStoragePreferences::update(const std::string& key, int32_t defaultValue,
+                                        const Change& change) {
+    Pending& pending = pending_[key];
+    if (pending.changes.empty()) pending.defaultValue = defaultValue;
+    pending.changes.push_back(change);
+    if (commitPending()) return getInt(key, defaultValue);
+    int32_t current = base(key, pending.defaultValue);
+    std::optional<int32_t> now = applyChanges(pending.changes, current);
+    if (now) tracePreferenceWrite(key, *now, false);
+    return now.value_or(current);
+}
+
+bool LocalStoragePreferences::commitPending() {
+    // Key by key: localStorage has no transactions, and a page is its only writer.
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        const std::string& key = it->first;
+        int32_t current = it->second.defaultValue;
+        if (read(key, current, it->second.defaultValue) == Read::Failed) return false;
+        std::optional<int32_t> next = applyChanges(it->second.changes, current);
+        if (next) {
+            std::string error;
+            if (!storage_.set(prefix_ + key, std::to_string(*next), error)) {
+                storageFailed("write " + prefix_ + key, error);
+                return false;
+            }
+            known_[key] = *next;
+            tracePreferenceWrite(key, *next);
         }
+        it = pending_.erase(it);
     }
-    tracePreferenceWrite(key, value);
+    failed_ = false;
+    return true;
+}
+
+bool LocalStoragePreferences::flush() {
+    return pending_.empty() || commitPending();
 }
 
 bool LocalStoragePreferences::hasKey(const std::string& key) {
-    if (!durable_) return memory_.count(key) > 0;
-    return read(key).has_value() || memory_.count(key) > 0;
+    if (pending_.count(key) != 0) return true;
+    int32_t unused = 0;
+    switch (read(key, unused, 0)) {
+        case Read::Found:
+        case Read::Unusable:
+            return true;
+        case Read::Absent:
+            return false;
+        case Read::Failed:
+            break;
+    }
+    return known_.count(key) != 0;
 }
 
 }  // namespace era

@@ -3,9 +3,12 @@
 #include "platform_test_support.h"
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -156,11 +159,51 @@ TEST_F(SqlitePreferencesTest, ASetIsOnDiskWhenItReturns) {
     EXPECT_EQ(log().warningCount(), 0u);
 }
 
-struct DamagedStoreCase {
+// ---- Damaged, locked and odd stores, on both backends ----------------------
+
+// What a damaged store leaves the player: `kept` everything, `salvaged` the
+// rows that still read back (into a fresh store), `defaulted` nothing of a key.
+enum class Outcome { Kept, Salvaged, Defaulted };
+
+struct StoreCase {
     const char* name;
     std::function<void(const fs::path& file)> damage;
-    friend void PrintTo(const DamagedStoreCase& c, std::ostream* os) { *os << c.name; }
+    Outcome outcome;
+    int32_t level;        // what "level" reads as afterwards (57 stored; 0 default)
+    int32_t coins;        // what "coins" reads as afterwards (5 stored)
+    bool movedAside;      // the file is renamed to prefs.sqlite.corrupt-1, byte for byte
+    const char* warning;  // in the one warning
+    friend void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.name; }
 };
+
+constexpr int kPageSize = 4096;
+
+// A store in the format players have on disk: level 57, coins 5 and enough
+// other rows for four leaf pages. "coins" and "level" sort first, so they sit
+// on the first leaf (page 3); the last leaf is page 5.
+void writeStore(const fs::path& file, const char* extraSql = "") {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    std::string sql =
+        "BEGIN; CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)"
+        " WITHOUT ROWID; INSERT INTO preferences VALUES ('coins', 5), ('level', 57);";
+    for (int i = 0; i < 600; ++i) {
+        sql += "INSERT INTO preferences VALUES ('pad-" + std::to_string(1000 + i) + "', " +
+               std::to_string(i) + ");";
+    }
+    sql += extraSql;
+    sql += "COMMIT;";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(fs::file_size(file), 5u * kPageSize) << "the layout the cases below damage";
+}
+
+void rewrite(const fs::path& file, const std::function<void(std::string&)>& edit) {
+    writeStore(file);
+    std::string bytes = readBytes(file);
+    edit(bytes);
+    writeBytes(file, bytes);
+}
 
 void writeGarbage(const fs::path& file) {
     std::string bytes;
@@ -172,63 +215,257 @@ void writeGarbage(const fs::path& file) {
     writeBytes(file, bytes);
 }
 
-void writeTruncatedStore(const fs::path& file, uintmax_t keep) {
-    {
-        SqlitePreferences store(file.parent_path());
-        for (int i = 0; i < 200; ++i) store.setInt("key-" + std::to_string(i), i);
+// Another process's lock: a second connection holding an exclusive transaction.
+struct Locker {
+    sqlite3* db = nullptr;
+    explicit Locker(const fs::path& file) {
+        EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     }
-    ASSERT_GT(fs::file_size(file), keep);
-    fs::resize_file(file, keep);
-}
+    ~Locker() { release(); }
+    void release() {
+        if (db) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        db = nullptr;
+    }
+};
 
-class DamagedStoreTest : public SqlitePreferencesTest,
-                         public ::testing::WithParamInterface<DamagedStoreCase> {};
+class SqliteStoreCaseTest : public SqlitePreferencesTest,
+                            public ::testing::WithParamInterface<StoreCase> {};
 
-TEST_P(DamagedStoreTest, IsReportedOnceKeptAsideAndReplacedByAFreshStore) {
-    GetParam().damage(file());
-    ASSERT_TRUE(fs::exists(file()));
+TEST_P(SqliteStoreCaseTest, WarnsOnceAndKeepsSalvagesOrDefaultsAsItShould) {
+    const StoreCase& c = GetParam();
+    c.damage(file());
+    bool wasFile = fs::is_regular_file(fs::symlink_status(file()));
+    std::string before = wasFile ? readBytes(file()) : "";
     fs::path aside = temp_ / "prefs.sqlite.corrupt-1";
-    bool wasFolder = fs::is_directory(file());
-    std::string before = wasFolder ? "" : readBytes(file());
     log().reset();
-
     {
         SqlitePreferences store(temp_.path());
-        EXPECT_EQ(log().warningCount(), 1u);
-        EXPECT_NE(log().lastWarning().find(file().string()), std::string::npos)
-            << log().lastWarning();
-        EXPECT_NE(log().lastWarning().find("prefs.sqlite.corrupt-1"), std::string::npos)
-            << log().lastWarning();
-        EXPECT_EQ(store.getInt("key-3", -1), -1);
-        EXPECT_FALSE(store.hasKey("key-3"));
-        EXPECT_TRUE(store.durable());
-        store.setInt("level", 2);
+        EXPECT_EQ(store.getIntAtLeast("level", 0, 0), c.level);  // as the game reads it
+        EXPECT_EQ(store.getInt("coins", 0), c.coins);
+        EXPECT_EQ(store.getIntAtLeast("level", 0, 0), c.level) << "a second read";
+        if (*c.warning) {
+            EXPECT_EQ(log().warningCount(), 1u) << log().lastWarning();
+            EXPECT_NE(log().lastWarning().find(c.warning), std::string::npos)
+                << log().lastWarning();
+        } else {
+            EXPECT_EQ(log().warningCount(), 0u) << log().lastWarning();
+        }
+        EXPECT_EQ(fs::exists(aside), c.movedAside);
+        if (c.movedAside) {
+            EXPECT_EQ(readBytes(aside), before) << "the old file is kept byte for byte";
+            EXPECT_NE(log().lastWarning().find("corrupt-1"), std::string::npos);
+            EXPECT_NE(log().lastWarning().find(file().string()), std::string::npos);
+        }
+        // A damaged file is replaced at once; only a folder in its place leaves no store.
+        EXPECT_EQ(store.durable(), wasFile);
     }
-
-    ASSERT_TRUE(fs::exists(aside));
-    if (wasFolder) {
-        EXPECT_EQ(readBytes(aside / "keep.txt"), "mine");
-    } else {
-        EXPECT_EQ(readBytes(aside), before) << "the old file is kept byte for byte";
+    if (!c.movedAside && wasFile) {
+        EXPECT_EQ(readBytes(file()), before) << "reading never changes the file";
     }
-    SqlitePreferences reopened(temp_.path());
-    EXPECT_EQ(reopened.getInt("level", 0), 2);
-    EXPECT_EQ(log().warningCount(), 1u) << "the fresh store opens cleanly";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, DamagedStoreTest,
-    ::testing::Values(
-        DamagedStoreCase{"Garbage", writeGarbage},
-        DamagedStoreCase{"CutMidPage", [](const fs::path& f) { writeTruncatedStore(f, 6000); }},
-        // SQLite itself would take a remnant this short for an empty database.
-        DamagedStoreCase{"CutToOneByte", [](const fs::path& f) { writeTruncatedStore(f, 1); }},
-        DamagedStoreCase{"FolderInItsPlace",
-                         [](const fs::path& f) {
-                             fs::create_directories(f);
-                             writeBytes(f / "keep.txt", "mine");
-                         }}),
-    [](const auto& info) { return std::string(info.param.name); });
+// Damage at the end of the file spares the first leaf: level and coins survive.
+const StoreCase kSqliteCases[] = {
+    {"Intact", [](const fs::path& f) { writeStore(f); }, Outcome::Kept, 57, 5, false, ""},
+    {"Garbage", writeGarbage, Outcome::Defaulted, 0, 0, true, "nothing in it read back"},
+    {"CutToOneByte", [](const fs::path& f) { rewrite(f, [](std::string& b) { b.resize(1); }); },
+     Outcome::Defaulted, 0, 0, true, "not a database"},
+    {"CutAfterFourPages",
+     [](const fs::path& f) { rewrite(f, [](std::string& b) { b.resize(4 * kPageSize); }); },
+     Outcome::Salvaged, 57, 5, true, "still read back"},
+    {"LastPageZeroed",
+     [](const fs::path& f) {
+         rewrite(f, [](std::string& b) { std::fill(b.begin() + 4 * kPageSize, b.end(), '\0'); });
+     },
+     Outcome::Salvaged, 57, 5, true, "still read back"},
+    {"HeaderPageZeroed",
+     [](const fs::path& f) {
+         rewrite(f, [](std::string& b) { std::fill(b.begin(), b.begin() + kPageSize, '\0'); });
+     },
+     Outcome::Defaulted, 0, 0, true, "not a database"},
+    {"FlippedBitsInALeafHeader",
+     [](const fs::path& f) {
+         rewrite(f, [](std::string& b) {
+             for (int i = 1; i < 8; ++i) b[4 * kPageSize + i] ^= 0x5a;
+         });
+     },
+     Outcome::Salvaged, 57, 5, true, "still read back"},
+    {"FolderInItsPlace",
+     [](const fs::path& f) {
+         fs::create_directories(f);
+         writeBytes(f / "keep.txt", "mine");
+     },
+     Outcome::Defaulted, 0, 0, false, "is a folder"},
+    {"LevelTooBigFor32Bits",
+     [](const fs::path& f) {
+         writeStore(f);
+         sqlite3* db = nullptr;
+         sqlite3_open(f.c_str(), &db);
+         sqlite3_exec(db, "UPDATE preferences SET value = 4294967297 WHERE key = 'level'", nullptr,
+                      nullptr, nullptr);
+         sqlite3_close(db);
+     },
+     Outcome::Defaulted, 0, 5, false, "\"level\" holds 4294967297, which does not fit"},
+    {"LevelBelowZero",
+     [](const fs::path& f) {
+         writeStore(f, "UPDATE preferences SET value = -1 WHERE key = 'level';");
+     },
+     Outcome::Defaulted, 0, 5, false, "\"level\" holds -1"},
+    {"LevelValueIsText",
+     [](const fs::path& f) {
+         writeStore(f);
+         sqlite3* db = nullptr;
+         sqlite3_open(f.c_str(), &db);
+         sqlite3_exec(db, "UPDATE preferences SET value = 'two' WHERE key = 'level'", nullptr,
+                      nullptr, nullptr);
+         sqlite3_close(db);
+     },
+     Outcome::Defaulted, 0, 5, false, "not a whole number"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, SqliteStoreCaseTest, ::testing::ValuesIn(kSqliteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SqlitePreferencesTest, AnUnusableValueStaysUntilTheGameWritesTheKey) {
+    writeStore(file(), "UPDATE preferences SET value = 4294967297 WHERE key = 'level';");
+    {
+        SqlitePreferences store(temp_.path());
+        EXPECT_EQ(store.getInt("level", 0), 0);
+        EXPECT_TRUE(store.hasKey("level"));
+        EXPECT_EQ(rowsOnDisk().at("level"), 4294967297);
+        EXPECT_EQ(store.update("level", 0, [](int32_t v) { return v + 1; }), 1);
+    }
+    EXPECT_EQ(rowsOnDisk().at("level"), 1);
+    EXPECT_EQ(log().warningCount(), 1u);
+}
+
+TEST_F(SqlitePreferencesTest, ALockedStoreIsKeptAndTheRunsChangesLandOnItOnceTheLockGoes) {
+    writeStore(file());
+    std::string before = readBytes(file());
+    Locker lock(file());
+    startTrace();
+    SqlitePreferences store(temp_.path());
+    EXPECT_EQ(log().warningCount(), 1u);
+    EXPECT_NE(log().lastWarning().find("locked"), std::string::npos) << log().lastWarning();
+    EXPECT_FALSE(store.durable());
+    EXPECT_EQ(store.getInt("level", 0), 0) << "nothing could be read: the default";
+
+    // Two wins while locked out: the player sees them, the trace says unsaved.
+    EXPECT_EQ(store.update("level", 0, [](int32_t v) { return v + 1; }), 1);
+    store.setInt("retrylevel", 4);
+    EXPECT_EQ(store.update("level", 0, [](int32_t v) { return v + 1; }), 2);
+    EXPECT_EQ(store.getInt("level", 0), 2);
+    EXPECT_FALSE(store.flush()) << "still locked";
+    auto unsaved = traced("prefs");
+    ASSERT_EQ(unsaved.size(), 3u);
+    for (const auto& line : unsaved) EXPECT_EQ(line.value("saved", true), false) << line;
+    EXPECT_EQ(readBytes(file()), before);
+    EXPECT_FALSE(fs::exists(temp_ / "prefs.sqlite.corrupt-1"));
+
+    lock.release();
+    EXPECT_TRUE(store.flush());
+    EXPECT_TRUE(store.durable());
+    EXPECT_EQ(rowsOnDisk().at("level"), 59) << "the two wins count on top of the stored 57";
+    EXPECT_EQ(rowsOnDisk().at("retrylevel"), 4);
+    auto saved = traced("prefs");
+    ASSERT_EQ(saved.size(), 5u);
+    EXPECT_EQ(saved[3]["key"], "level");
+    EXPECT_EQ(saved[3]["value"], 59);
+    EXPECT_FALSE(saved[3].contains("saved"));
+    EXPECT_EQ(log().warningCount(), 1u);
+}
+
+TEST_F(SqlitePreferencesTest, AFileThisUserCannotReadOrWriteIsKept) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads and writes whatever the file's mode says";
+    struct Case {
+        fs::perms mode;
+        int32_t level;
+        const char* warning;
+    };
+    for (Case c : {Case{fs::perms::none, 0, "cannot be read"},
+                   Case{fs::perms::owner_read, 57, "read-only"}}) {
+        fs::remove(file());
+        writeStore(file());
+        fs::permissions(file(), c.mode);
+        log().reset();
+        {
+            SqlitePreferences store(temp_.path());
+            EXPECT_EQ(store.getInt("level", 0), c.level);
+            store.setInt("level", 60);
+            EXPECT_EQ(store.getInt("level", 0), 60);
+            EXPECT_FALSE(store.flush());
+        }
+        EXPECT_EQ(log().warningCount(), 1u) << log().lastWarning();
+        EXPECT_NE(log().lastWarning().find(c.warning), std::string::npos) << log().lastWarning();
+        EXPECT_FALSE(fs::exists(temp_ / "prefs.sqlite.corrupt-1"));
+        fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(rowsOnDisk().at("level"), 57);
+    }
+}
+
+// A full disk, as the file-size limit makes one for root too.
+TEST_F(SqlitePreferencesTest, AStoreAFullDiskKeptFromBeingCreatedIsNotTakenForDamage) {
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = old;
+    tiny.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    int32_t seen = 0;
+    bool flushed = true;
+    {
+        SqlitePreferences store(temp_.path());
+        store.setInt("level", 3);
+        seen = store.getInt("level", 0);
+        flushed = store.flush();
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+        signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(seen, 3) << "the run goes on from memory";
+        EXPECT_FALSE(flushed);
+        EXPECT_EQ(log().warningCount(), 1u) << log().lastWarning();
+        EXPECT_FALSE(fs::exists(temp_ / "prefs.sqlite.corrupt-1")) << log().lastWarning();
+        // Space again: the retry at the next write stores both.
+        store.setInt("coins", 1);
+        EXPECT_TRUE(store.durable());
+    }
+    SqlitePreferences reopened(temp_.path());
+    EXPECT_EQ(reopened.getInt("level", 0), 3);
+    EXPECT_EQ(reopened.getInt("coins", 0), 1);
+    EXPECT_EQ(log().warningCount(), 1u) << log().lastWarning();
+}
+
+TEST_F(SqlitePreferencesTest, ASymbolicLinkInPlaceOfTheStoreOrItsJournalIsNotFollowed) {
+    for (const char* linked : {"prefs.sqlite", "prefs.sqlite-journal"}) {
+        SCOPED_TRACE(linked);
+        fs::remove_all(temp_ / "elsewhere");
+        fs::remove(file());
+        fs::remove(temp_ / "prefs.sqlite-journal");
+        fs::create_directories(temp_ / "elsewhere");
+        fs::path target = temp_ / "elsewhere" / "target";
+        if (std::string(linked) == "prefs.sqlite-journal") {
+            writeStore(file());
+            writeBytes(target, "someone else's file");
+        }
+        fs::create_symlink(target, temp_ / linked);  // dangling for the store itself
+        log().reset();
+        {
+            SqlitePreferences store(temp_.path());
+            store.setInt("level", 9);
+            EXPECT_FALSE(store.flush());
+        }
+        EXPECT_EQ(log().warningCount(), 1u);
+        EXPECT_NE(log().lastWarning().find("symbolic link"), std::string::npos)
+            << log().lastWarning();
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(temp_ / linked)));
+        if (std::string(linked) == "prefs.sqlite") {
+            EXPECT_FALSE(fs::exists(target)) << "no store was made at the link's target";
+        } else {
+            EXPECT_EQ(readBytes(target), "someone else's file");
+        }
+    }
+}
 
 TEST_F(SqlitePreferencesTest, EarlierDamagedCopiesAreNeverOverwritten) {
     writeGarbage(file());

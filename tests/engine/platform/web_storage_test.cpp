@@ -5,7 +5,9 @@
 #include "engine/platform/web/local_storage_preferences.h"
 #include "platform_test_support.h"
 
+#include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 
 namespace era::test {
@@ -93,6 +95,76 @@ TEST_F(LocalStoragePreferencesTest, AFullQuotaMidRunKeepsTheValueForTheRun) {
     storage.failure = "QuotaExceededError";
     prefs.setInt("level", 2);
     EXPECT_EQ(prefs.getInt("level", 0), 2);
+    EXPECT_EQ(log().warningCount(), 1u);
+}
+
+// Damaged and refused storage, as a table: what "level" and "coins" read as
+// (57 and 5 stored) and the one warning. A key is its own entry, so damage to
+// one leaves the others: the rest is salvaged without any copying.
+struct StorageCase {
+    const char* name;
+    std::function<void(MemoryKeyValueStorage&)> damage;
+    int32_t level;
+    int32_t coins;
+    const char* warning;  // "" for none
+};
+
+const StorageCase kStorageCases[] = {
+    {"Intact", [](MemoryKeyValueStorage&) {}, 57, 5, ""},
+    {"Garbage", [](MemoryKeyValueStorage& s) { s.values["era-runway/level"] = "\x9c\x01z"; }, 0,
+     5, "not a 32-bit whole number"},
+    {"CutToNothing", [](MemoryKeyValueStorage& s) { s.values["era-runway/level"] = ""; }, 0, 5,
+     "not a 32-bit whole number"},
+    {"Zeroed", [](MemoryKeyValueStorage& s) { s.values["era-runway/level"] = std::string(2, '\0'); },
+     0, 5, "not a 32-bit whole number"},
+    {"FlippedBit", [](MemoryKeyValueStorage& s) { s.values["era-runway/level"][1] ^= 0x40; }, 0, 5,
+     "holds \"5w\""},
+    {"TooBigFor32Bits",
+     [](MemoryKeyValueStorage& s) { s.values["era-runway/level"] = "4294967297"; }, 0, 5,
+     "holds \"4294967297\""},
+    {"BelowZero", [](MemoryKeyValueStorage& s) { s.values["era-runway/level"] = "-1"; }, 0, 5,
+     "\"level\" holds -1"},
+    {"Refused", [](MemoryKeyValueStorage& s) { s.failing = true; }, 0, 0, "storage is switched off"},
+};
+
+TEST_F(LocalStoragePreferencesTest, DamagedOrRefusedStorageKeepsWhatReadsAndWarnsOnce) {
+    for (const StorageCase& c : kStorageCases) {
+        SCOPED_TRACE(c.name);
+        log().reset();
+        MemoryKeyValueStorage storage;
+        storage.values = {{"era-runway/level", "57"}, {"era-runway/coins", "5"}};
+        c.damage(storage);
+        std::map<std::string, std::string> before = storage.values;
+        LocalStoragePreferences prefs(storage, kPrefix);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(prefs.getIntAtLeast("level", 0, 0), c.level);  // as the game reads it
+            EXPECT_EQ(prefs.getInt("coins", 0), c.coins);
+        }
+        EXPECT_EQ(log().warningCount(), *c.warning ? 1u : 0u) << log().lastWarning();
+        EXPECT_NE(log().lastWarning().find(c.warning), std::string::npos) << log().lastWarning();
+        EXPECT_EQ(storage.values, before) << "reading never rewrites a value";
+    }
+}
+
+TEST_F(LocalStoragePreferencesTest, ChangesMadeWhileRefusedLandOnTheStoredValueOnceItTakesThem) {
+    startTrace();
+    MemoryKeyValueStorage storage;
+    storage.values = {{"era-runway/level", "57"}};
+    storage.failing = true;
+    LocalStoragePreferences prefs(storage, kPrefix);
+    auto win = [](int32_t v) { return std::optional<int32_t>(v + 1); };
+    EXPECT_EQ(prefs.update("level", 0, win), 1) << "nothing could be read: on from the default";
+    EXPECT_EQ(prefs.update("level", 0, win), 2);
+    EXPECT_FALSE(prefs.flush());
+    EXPECT_FALSE(prefs.durable());
+    EXPECT_EQ(traced("prefs").back().value("saved", true), false);
+
+    storage.failing = false;
+    EXPECT_TRUE(prefs.flush());
+    EXPECT_TRUE(prefs.durable());
+    EXPECT_EQ(storage.values.at("era-runway/level"), "59") << "both wins on top of the stored 57";
+    EXPECT_EQ(traced("prefs").back()["value"], 59);
+    EXPECT_FALSE(traced("prefs").back().contains("saved"));
     EXPECT_EQ(log().warningCount(), 1u);
 }
 
