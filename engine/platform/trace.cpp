@@ -129,6 +129,8 @@ void Trace::close() {
     if (out_ && ownsFile_) std::fclose(out_);
     out_ = nullptr;
     ownsFile_ = false;
+    // The next trace belongs to a new run: its lines before the first frame read 0.
+    setClock(0, 0.0, 0.0);
 }
 
 Trace& trace() {
