@@ -1,0 +1,385 @@
+// The game's timed sequences as they are drawn, frame by frame, held against the
+// timelines the game is designed to: the checkpoint's timer bar, the result
+// sequence, the clocks of the shake and the click wiggle, the camera's glides,
+// and a second checkpoint reached while a choice is still open.
+//
+// Every expected curve is written here from the design's numbers (durations,
+// start and end values, easings) with its own easing formulas, so that a wrong
+// constant or easing in the game cannot hide behind the same value in a test.
+#include "engine/core/transform.h"
+#include "engine/render/render_frame.h"
+#include "engine/ui/ui.h"
+#include "game/level/level_generator.h"
+#include "game/presentation/camera_controller.h"
+#include "game/runner/player_controller.h"
+#include "tests/play/play_world.h"
+
+#include <gtest/gtest.h>
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using era::CanvasItem;
+using era::GameObject;
+
+// ---- Reference easings (Penner's equations), p the fraction of the tween's time
+
+double clamp01(double p) { return std::clamp(p, 0.0, 1.0); }
+double linear(double p) { return clamp01(p); }
+// The tween library's default easing.
+double outQuad(double p) {
+    p = clamp01(p);
+    return -p * (p - 2.0);
+}
+
+using Curve = std::function<double(double)>;
+
+// A value drawn at time t may lag or lead its timeline by up to `slack` (events fall
+// on frame boundaries): it must lie within the curve's range over [t - slack, t + slack].
+bool onCurve(const Curve& curve, double t, double slack, double value, double tolerance) {
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (int i = 0; i <= 16; ++i) {
+        const double v = curve(t - slack + 2.0 * slack * i / 16.0);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    return value >= lo - tolerance && value <= hi + tolerance;
+}
+
+// The main scene played by the bot, with what each frame drew.
+struct DrawnWorld : play::PlayWorld {
+    using PlayWorld::PlayWorld;
+
+    // One frame of `realDelta` seconds; the bot plays unless told to keep still.
+    void step(double realDelta = 1.0 / 30.0, bool botPlays = true,
+              std::vector<era::PointerEvent> extra = {}) {
+        pointer = std::move(extra);
+        if (botPlays) bot.step(*engine, pointer);
+        engine->frame(realDelta, pointer);
+        engine->buildRenderFrame(drawn);
+    }
+    template <class F>
+    bool until(F done, double maxSeconds = 120.0) {
+        const double end = engine->time.unscaledTime + maxSeconds;
+        while (!done()) {
+            if (engine->time.unscaledTime > end) return false;
+            step();
+        }
+        return true;
+    }
+
+    GameObject& object(const std::string& path) {
+        GameObject* o = engine->find(path);
+        if (!o) throw std::runtime_error("no object " + path);
+        return *o;
+    }
+    // What this frame drew for the object, or nullptr when it was not drawn.
+    const CanvasItem* item(const GameObject& o, CanvasItem::Kind kind = CanvasItem::Kind::Image) const {
+        for (const CanvasItem& c : drawn.canvas) {
+            if (c.object == &o && c.kind == kind) return &c;
+        }
+        return nullptr;
+    }
+    const CanvasItem* item(const std::string& path, CanvasItem::Kind kind = CanvasItem::Kind::Image) {
+        return item(object(path), kind);
+    }
+    double t() const { return engine->time.time; }
+    double rt() const { return engine->time.unscaledTime; }
+    bool slowMotion() const { return engine->time.timeScale < 1.0f; }
+    game::PlayerController& runner() { return *game::PlayerController::instance; }
+    game::CameraController& rig() { return *game::CameraController::instance; }
+
+    era::RenderFrame drawn;
+};
+
+std::string describe(double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+// ---- The checkpoint's timer bar ---------------------------------------------------
+
+TEST(Sequences, theTimerBarEmptiesOverTheChoiceTimeInScaledTime) {
+    DrawnWorld w("right");
+    const double choice = w.runner().UIStopTime;
+    const double slow = w.runner().slowMotionSpeed;
+    ASSERT_LT(slow, 1.0) << "the scene's choices should run in slow motion";
+    const std::string fill = "Canvas/InGame/Timer/Fill";
+    for (int checkpoint = 1; checkpoint <= 3; ++checkpoint) {
+        SCOPED_TRACE("checkpoint " + std::to_string(checkpoint));
+        ASSERT_TRUE(w.until([&] { return w.slowMotion(); })) << "no choice opened";
+        const double t0 = w.t(), r0 = w.rt();
+        // The opening frame draws the fill the last choice left; the countdown starts next frame.
+        for (int frame = 1;; ++frame) {
+            ASSERT_LT(frame, 1000) << "the choice never closed";
+            w.step();
+            const double tau = w.t() - t0;
+            const CanvasItem* bar = w.item(fill);
+            if (!bar) {
+                EXPECT_NEAR(tau, choice, 1e-4) << "the timer bar should be shown for UIStopTime = "
+                                               << choice << " s of scaled time; it went at " << tau;
+                EXPECT_NEAR(w.rt() - r0, choice / slow, 1.0 / 30.0 + 1e-6)
+                    << "at time scale " << slow << " the choice should last " << choice / slow
+                    << " s of real time";
+                break;
+            }
+            ASSERT_LT(tau, choice + 1e-4) << "the timer bar is still shown after the choice's "
+                                          << choice << " s of scaled time";
+            const double expected = std::max(0.0, 1.0 - tau / choice);
+            ASSERT_NEAR(bar->fillAmount, expected, 1e-4)
+                << "at " << tau << " s of scaled time into a " << choice
+                << " s choice the timer bar should be " << expected
+                << " full (it empties from full to empty), but drew " << bar->fillAmount;
+        }
+    }
+}
+
+// ---- The result sequence ----------------------------------------------------------
+
+// On-screen turn of a canvas element with world orientation q (the card's parent is square to the view).
+double drawnTurn(const glm::quat& q) {
+    const glm::vec3 x = q * glm::vec3(1, 0, 0);
+    return glm::degrees(std::atan2(x.y, x.x));
+}
+
+// Euler angles in degrees, z first, then x, then y.
+glm::quat euler(double x, double y, double z) {
+    return glm::angleAxis(static_cast<float>(glm::radians(y)), glm::vec3(0, 1, 0)) *
+           glm::angleAxis(static_cast<float>(glm::radians(x)), glm::vec3(1, 0, 0)) *
+           glm::angleAxis(static_cast<float>(glm::radians(z)), glm::vec3(0, 0, 1));
+}
+
+TEST(Sequences, theResultSequenceKeepsItsTimeline) {
+    struct Row {
+        const char* policy;
+        float timeScale;  // set once the sequence has begun: its tweens all run in scaled time
+    };
+    for (const Row& row : {Row{"right", 1.0f}, Row{"rwr", 0.5f}, Row{"wrong", 1.0f}, Row{"right", 2.0f}}) {
+        SCOPED_TRACE(std::string(row.policy) + " at time scale " + describe(row.timeScale));
+        DrawnWorld w(row.policy);
+        const char* cards[3] = {"Canvas/Grades/Card TOP", "Canvas/Grades/Card MIDDLE",
+                                "Canvas/Grades/Card BOTTOM"};
+        ASSERT_TRUE(w.until([&] { return w.item(cards[0]) != nullptr; })) << "the grade cards never showed";
+        // Time 0: SetFinalGradesUI has just run; no tween of the sequence has moved yet.
+        const double t0 = w.t();
+        const game::PlayerController& runner = w.runner();
+        const int grades[3] = {runner.topGrade, runner.middleGrade, runner.bottomGrade};
+        const int right = runner.winCounter;
+        const bool won = right >= runner.NumberNeedsToWin;
+        const double percent = right == 3 ? 100.0 : right * 33.0;
+        const double cardsParentX = w.object("Canvas/Grades").transform.position().x;
+        glm::quat startTurn[3];
+        for (int i = 0; i < 3; ++i) startTurn[i] = w.object(cards[i]).transform.rotation();
+
+        const Curve cardX[3] = {
+            [](double t) { return 800.0 - 400.0 * outQuad(t / 0.5); },
+            [](double t) { return 800.0 - 400.0 * outQuad((t - 0.5) / 0.5); },
+            [](double t) { return 800.0 - 400.0 * outQuad((t - 1.0) / 0.5); },
+        };
+        const Curve bar = [&](double t) {
+            return (grades[0] * outQuad((t - 0.5) / 0.25) + grades[1] * outQuad((t - 1.0) / 0.25) +
+                    grades[2] * outQuad((t - 1.5) / 0.25)) /
+                   15.0;
+        };
+        const double ending = 2.75;
+
+        w.engine->time.timeScale = row.timeScale;
+        const double realDelta = 1.0 / 120.0;
+        const double slack = 2.0 * realDelta * row.timeScale;  // two frames of scaled time
+        struct Turn {
+            double t;
+            double turn;
+        };
+        std::vector<Turn> turns[3];
+        double heartsFrom = -1.0;
+        std::string panel = won ? "Canvas/Win" : "Canvas/Restart";
+        for (double tau = 0.0; heartsFrom < 0.0 || tau < heartsFrom + 1.7;) {
+            ASSERT_LT(tau, 20.0) << "the " << (won ? "win" : "restart") << " panel never showed";
+            w.step(realDelta, false);
+            tau = w.t() - t0;
+            for (int i = 0; i < 3; ++i) {
+                const CanvasItem* card = w.item(cards[i]);
+                if (tau < ending - slack) {
+                    ASSERT_NE(card, nullptr) << "card " << i << " should be shown until " << ending
+                                             << " s, was gone at " << tau;
+                    const double x = card->center.x - cardsParentX;
+                    ASSERT_TRUE(onCurve(cardX[i], tau, slack, x, 0.05))
+                        << "card " << i << " should slide from local x 800 to 400 over 0.5 s from "
+                        << 0.5 * i << " s, easing out quadratically: at " << tau << " s expected "
+                        << cardX[i](tau) << ", drew " << x;
+                    turns[i].push_back({tau, card->rotationDegrees});
+                } else if (tau > ending + slack) {
+                    ASSERT_EQ(card, nullptr) << "card " << i << " should be hidden at " << ending << " s";
+                }
+            }
+            const CanvasItem* fill = w.item("Canvas/Ending Bar/Fill");
+            if (tau < ending - slack) {
+                ASSERT_NE(fill, nullptr) << "the ending bar should be shown until " << ending << " s";
+                ASSERT_TRUE(onCurve(bar, tau, slack, fill->fillAmount, 1e-3))
+                    << "the ending bar should add each card's grade/15 over 0.25 s as the card "
+                       "arrives (at 0.5, 1 and 1.5 s), easing out quadratically: at "
+                    << tau << " s expected " << bar(tau) << ", drew " << fill->fillAmount;
+            } else if (tau > ending + slack) {
+                ASSERT_EQ(fill, nullptr) << "the ending bar should be hidden at " << ending << " s";
+            }
+            // The hearts fill from the moment their panel shows: at 2.75 s for a win, at the
+            // kick for a loss.
+            const CanvasItem* heart = w.item(panel + "/Hearts/Heart 1/Full");
+            if (!heart) {
+                ASSERT_LT(heartsFrom, 0.0) << "the hearts went away";
+                continue;
+            }
+            if (heartsFrom < 0.0) {
+                heartsFrom = tau;
+                if (won) {
+                    EXPECT_NEAR(heartsFrom, ending, slack) << "the win panel should show at " << ending << " s";
+                }
+            }
+            const Curve hearts = [&](double t) { return percent / 100.0 * outQuad((t - heartsFrom) / 1.5); };
+            for (int h = 1; h <= 3; ++h) {
+                const CanvasItem* each = w.item(panel + "/Hearts/Heart " + std::to_string(h) + "/Full");
+                ASSERT_NE(each, nullptr);
+                ASSERT_TRUE(onCurve(hearts, tau, slack, each->fillAmount, 1e-3))
+                    << "heart " << h << " should fill to " << percent / 100.0
+                    << " over 1.5 s, easing out quadratically: " << tau - heartsFrom
+                    << " s after its panel showed expected " << hearts(tau) << ", drew " << each->fillAmount;
+            }
+            const CanvasItem* label = w.item(panel + "/Percentage", CanvasItem::Kind::Text);
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text, std::to_string(static_cast<int>(percent)) + "%");
+        }
+
+        // Each card swings linearly between its start and (0, a, a), 0.5 s each way, for
+        // its own a in 25..44.
+        for (int i = 0; i < 3; ++i) {
+            double bestError = std::numeric_limits<double>::infinity();
+            int bestA = 0;
+            std::string worst;
+            for (int a = 25; a < 45; ++a) {
+                const glm::quat end = euler(0, a, a);
+                const Curve swing = [&](double t) {
+                    const double phase = std::fmod(std::max(t, 0.0) / 0.5, 2.0);
+                    const double p = linear(phase <= 1.0 ? phase : 2.0 - phase);
+                    return drawnTurn(glm::slerp(startTurn[i], end, static_cast<float>(p)));
+                };
+                double error = 0.0;
+                std::string at;
+                for (const Turn& s : turns[i]) {
+                    if (onCurve(swing, s.t, slack, s.turn, 0.05)) continue;
+                    const double e = std::fabs(swing(s.t) - s.turn);
+                    if (e > error) {
+                        error = e;
+                        at = "at " + describe(s.t) + " s expected " + describe(swing(s.t)) + ", drew " +
+                             describe(s.turn);
+                    }
+                }
+                if (error < bestError) {
+                    bestError = error;
+                    bestA = a;
+                    worst = at;
+                }
+            }
+            EXPECT_EQ(bestError, 0.0) << "card " << i
+                                      << " should swing linearly between its start and (0, a, a) "
+                                         "degrees, 0.5 s each way; the closest a is "
+                                      << bestA << ": " << worst;
+        }
+    }
+}
+
+// ---- Clocks: the click wiggle and the camera shake -------------------------------
+
+TEST(Sequences, theClickWiggleIsAPunchOfItsOwnInRealTime) {
+    DrawnWorld w("none");
+    w.step(1.0 / 30.0, false, {{era::PointerEvent::Kind::Down, {540, 760}, 0}});
+    w.step(1.0 / 30.0, false, {{era::PointerEvent::Kind::Up, {540, 760}, 0}});
+    ASSERT_TRUE(w.until([&] { return w.slowMotion(); })) << "no choice opened";
+    GameObject* button = nullptr;
+    for (const char* panel : {"Top", "Middle", "Bottom"}) {
+        GameObject& b = w.object(std::string("Canvas/Panels/Panel ") + panel + "/Button 1");
+        if (b.activeInHierarchy()) button = &b;
+    }
+    ASSERT_NE(button, nullptr) << "no open panel";
+    w.step(1.0 / 30.0, false);
+    const glm::vec2 rest = w.item(*button)->size;
+    const glm::vec2 at = era::UISystem::canvasPosition(*button);
+    // Fine frames, so that every swing of the punch is seen.
+    const double realDelta = 1.0 / 3000.0;
+    w.step(realDelta, false, {{era::PointerEvent::Kind::Down, at, 0}});
+    const double r0 = w.rt();  // the click, at the release, makes the punch; it moves from this frame
+    w.step(realDelta, false, {{era::PointerEvent::Kind::Up, at, 0}});
+    struct Sample {
+        double rt;
+        double offset;  // scale - 1
+    };
+    std::vector<Sample> samples{{0.0, 0.0}};
+    while (w.rt() - r0 < 0.3) {
+        samples.push_back({w.rt() - r0, w.item(*button)->size.x / rest.x - 1.0});
+        w.step(realDelta, false);
+    }
+    ASSERT_TRUE(w.slowMotion()) << "the wiggle should be seen under slow motion";
+
+    std::vector<double> peaks, troughs;
+    double lastMoved = 0.0;
+    for (size_t i = 1; i + 1 < samples.size(); ++i) {
+        const double v = samples[i].offset;
+        if (std::fabs(v) > 1e-4) lastMoved = samples[i].rt;
+        if (v > 1e-3 && v >= samples[i - 1].offset && v > samples[i + 1].offset) peaks.push_back(v);
+        if (v < -1e-3 && v <= samples[i - 1].offset && v < samples[i + 1].offset) troughs.push_back(v);
+    }
+    ASSERT_FALSE(peaks.empty()) << "the button never grew";
+    ASSERT_FALSE(troughs.empty()) << "the button never swung back past its size";
+    double worstElastic = 0.0;
+    for (size_t k = 0; k < std::min(peaks.size(), troughs.size()); ++k) {
+        worstElastic = std::max(worstElastic, std::fabs(-troughs[k] - peaks[k]) / peaks[k]);
+    }
+    struct Check {
+        const char* what;
+        double expected, measured, tolerance;
+    };
+    for (const Check& c : {
+             Check{"largest growth (the punch, 0.15 of the size)", 0.15, peaks.front(), 0.003},
+             Check{"oscillations over the wiggle (vibrato)", 10, static_cast<double>(peaks.size()), 0},
+             Check{"each swing back as far past the size as the swing out went (elasticity 1)", 0,
+                   worstElastic, 0.12},
+             Check{"real seconds the button moves, also under slow motion", 0.15, lastMoved, 0.002},
+             Check{"size at the end", 0.0, samples.back().offset, 1e-6},
+         }) {
+        EXPECT_NEAR(c.measured, c.expected, c.tolerance) << "the click wiggle's " << c.what;
+    }
+}
+
+TEST(Sequences, theCameraShakeRunsOnScaledTime) {
+    DrawnWorld w("right");
+    ASSERT_TRUE(w.until([&] { return w.slowMotion(); })) << "no choice opened";
+    w.step();  // a whole frame in slow motion: the shake's first step spends this frame's time
+    const double scale = w.engine->time.timeScale;
+    const glm::vec3 before = w.drawn.camera.position;
+    w.rig().Shake();
+    // The follow step moves the camera along z only; a shake moves it in x and y every frame.
+    int moved = 0;
+    glm::vec3 last = before;
+    for (int frame = 0; frame < 60 && w.slowMotion(); ++frame) {
+        w.step();
+        const glm::vec3 now = w.drawn.camera.position;
+        if (std::fabs(now.x - last.x) + std::fabs(now.y - last.y) > 1e-3f) ++moved;
+        last = now;
+    }
+    ASSERT_TRUE(w.slowMotion());
+    const double expected = std::ceil(w.rig().shakeDuration / (scale / 30.0));
+    EXPECT_NEAR(moved, expected, 1.0) << "a " << w.rig().shakeDuration
+                                      << " s shake at time scale " << scale
+                                      << " should move the camera on " << expected
+                                      << " frames of 1/30 s (its budget is spent in scaled time)";
+}
+
+}  // namespace
