@@ -382,4 +382,96 @@ TEST(Sequences, theCameraShakeRunsOnScaledTime) {
                                       << " frames of 1/30 s (its budget is spent in scaled time)";
 }
 
+// ---- A second checkpoint while a choice is open ----------------------------------
+
+void checkpointsBelow(GameObject& o, std::vector<GameObject*>& out) {
+    if (o.CompareTag("CheckPoint")) out.push_back(&o);
+    for (era::Transform* child : o.transform.children()) checkpointsBelow(child->gameObject(), out);
+}
+
+TEST(Sequences, aSecondCheckpointDuringAChoiceRunsItsOwnTimer) {
+    struct Row {
+        const char* name;
+        double touchAfter;  // scaled seconds after the first choice opened
+    };
+    for (const Row& row : {Row{"the second choice opens before the first closes", 0.3},
+                           Row{"the second choice opens after the first closed", 1.5}}) {
+        SCOPED_TRACE(row.name);
+        DrawnWorld w("none");
+        w.step(1.0 / 30.0, false, {{era::PointerEvent::Kind::Down, {540, 760}, 0}});
+        w.step(1.0 / 30.0, false, {{era::PointerEvent::Kind::Up, {540, 760}, 0}});
+        ASSERT_TRUE(w.until([&] { return w.slowMotion(); })) << "no choice opened";
+        const double t1 = w.t();
+        const double choice = w.runner().UIStopTime, zoom = w.rig().zoomingTime;
+        ASSERT_EQ(w.runner().chechPointsCounter, 1);
+
+        std::vector<GameObject*> checkpoints;
+        checkpointsBelow(*game::LevelGenerator::instance->thisLevel, checkpoints);
+        ASSERT_FALSE(checkpoints.empty()) << "no checkpoint left in the level";
+        const glm::vec3 at = w.runner().transform().position();
+        GameObject* next = *std::min_element(checkpoints.begin(), checkpoints.end(), [&](auto* a, auto* b) {
+            return glm::distance(a->transform.position(), at) < glm::distance(b->transform.position(), at);
+        });
+        while (w.t() - t1 < row.touchAfter) w.step(1.0 / 30.0, false);
+        // The next checkpoint is put on the runner's path, just ahead.
+        next->transform.setPosition(w.runner().transform().position() + w.runner().transform().forward() * 0.2f);
+        ASSERT_TRUE(w.until([&] { return w.runner().chechPointsCounter == 2; }, 2.0)) << "the checkpoint was not touched";
+        ASSERT_LT(w.t() - t1, choice) << "the first choice should still be open at the touch";
+        const double t2 = w.t() + zoom;  // the zoom-in's scheduled call opens the second choice
+
+        // What the timeline says, event by event: each timer closes its own choice.
+        struct Event {
+            double at;
+            bool opens;
+        };
+        std::vector<Event> events = {{t1 + choice, false}, {t2, true}, {t2 + choice, false}};
+        std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.at < b.at; });
+        bool bar = true, slow = true, lastOpenShown = true;
+        int panels = 1;
+        double lastOpen = t1;
+        size_t done = 0;
+        auto drawnPanels = [&] {
+            int n = 0;
+            for (const char* panel : {"Top", "Middle", "Bottom"}) {
+                n += w.item(std::string("Canvas/Panels/Panel ") + panel + "/Button 1") != nullptr;
+            }
+            return n;
+        };
+        while (w.t() < t2 + choice + 0.3 && w.runner().chechPointsCounter == 2) {
+            w.step(1.0 / 30.0, false);
+            const double t = w.t();
+            for (; done < events.size() && events[done].at <= t; ++done) {
+                if (events[done].opens) {
+                    bar = slow = lastOpenShown = true;
+                    ++panels;
+                    lastOpen = t;  // the countdown starts from the frame that opened it
+                } else {
+                    bar = slow = false;
+                    if (lastOpenShown) --panels;  // a timer hides the panel opened last
+                    lastOpenShown = false;
+                }
+            }
+            const bool nearEvent = std::any_of(events.begin(), events.end(), [&](const Event& e) {
+                return std::fabs(t - e.at) < 1.0 / 30.0 + 1e-6;
+            });
+            if (nearEvent) continue;
+            const double tau = t - t1;
+            const CanvasItem* fill = w.item("Canvas/InGame/Timer/Fill");
+            ASSERT_EQ(fill != nullptr, bar) << "at " << tau << " s after the first choice opened the timer bar should be "
+                                            << (bar ? "shown" : "hidden") << " (first timer ends at " << choice
+                                            << " s, second opens at " << t2 - t1 << " s and ends " << choice << " s later)";
+            if (bar) {
+                const double expected = std::max(0.0, 1.0 - (t - lastOpen) / choice);
+                ASSERT_NEAR(fill->fillAmount, expected, 1e-3)
+                    << "at " << tau << " s the timer bar should read " << expected << ": the latest choice resets it";
+            }
+            ASSERT_EQ(w.slowMotion(), slow) << "at " << tau << " s the game should run "
+                                            << (slow ? "in slow motion" : "at full speed")
+                                            << ": each timer restores the time scale when its own choice time is up";
+            ASSERT_EQ(drawnPanels(), panels) << "at " << tau << " s " << panels << " clothing panel(s) should show";
+        }
+        EXPECT_EQ(done, events.size()) << "the run should reach both timers' ends";
+    }
+}
+
 }  // namespace
