@@ -474,4 +474,90 @@ TEST(Sequences, aSecondCheckpointDuringAChoiceRunsItsOwnTimer) {
     }
 }
 
+// ---- The camera's glides ----------------------------------------------------------
+
+// A stage glides the camera, as its stage object's child, from where it was onto the
+// object over zoomingTime, easing out quadratically; in each frame the follow step runs
+// first and the glide's tweens after it, so during a glide the glide is what is drawn.
+// Once a zoom-in has run its zoomingTime the choice opens; after a glide the follow step
+// holds the camera on the stage object's x and y (it moves along z only).
+TEST(Sequences, theCameraGlidesOntoEachStageAndThenFollows) {
+    DrawnWorld w("right");
+    const double zoom = w.rig().zoomingTime;
+    ASSERT_TRUE(w.rig().followOnlyZ) << "the scene's camera is expected to follow along z only";
+    struct Row {
+        const char* stage;
+        const char* path;
+        std::function<bool()> begins;  // true on the frame the stage starts
+        bool opensChoice;
+    };
+    int touched = 0;
+    bool wasSlow = false;
+    for (const Row& row : {Row{"zoom-in", "Runner/ZoomIn", [&] { return w.runner().chechPointsCounter > touched; }, true},
+                           Row{"zoom-out", "Runner/ZoomOut", [&] { return wasSlow && !w.slowMotion(); }, false}}) {
+        SCOPED_TRACE(row.stage);
+        touched = w.runner().chechPointsCounter;
+        wasSlow = w.slowMotion();
+        double before = w.t();
+        glm::vec3 was = w.drawn.camera.position;
+        bool began = false;
+        for (int i = 0; i < 3000 && !began; ++i) {
+            before = w.t();
+            was = w.drawn.camera.position;
+            wasSlow = w.slowMotion();
+            w.step();
+            began = row.begins();
+        }
+        ASSERT_TRUE(began) << "the stage never began";
+        GameObject& stage = w.object(row.path);
+        auto local = [&] { return stage.transform.InverseTransformPoint(w.drawn.camera.position); };
+        auto turn = [&] {
+            const glm::quat rel = glm::inverse(stage.transform.rotation()) * w.drawn.camera.rotation;
+            return glm::degrees(2.0 * std::acos(std::min(1.0f, std::fabs(rel.w))));
+        };
+        // The glide's start, seen through its first frame.
+        const double first = (w.t() - before) / zoom;
+        const glm::vec3 from = local() / static_cast<float>(1.0 - outQuad(first));
+        const double fromTurn = turn() / (1.0 - outQuad(first));
+        // The follow step may move it along z in that frame, never in x or y.
+        const glm::vec3 start = stage.transform.TransformPoint(from);
+        ASSERT_LT(glm::distance(glm::vec2(start), glm::vec2(was)), 2e-3f)
+            << "the glide should start where the camera was: taking it as the stage object's child keeps its "
+               "place; it was at ("
+            << was.x << ", " << was.y << "), the glide starts from (" << start.x << ", " << start.y << ")";
+        glm::vec2 held(0.0f);
+        double opened = -1.0;
+        for (double tau = first * zoom; tau < zoom + 0.3;) {
+            w.step();
+            tau = w.t() - before;
+            if (tau < zoom - 1e-6) {
+                const float left = static_cast<float>(1.0 - outQuad(tau / zoom));
+                const glm::vec3 expected = from * left;
+                ASSERT_LT(glm::distance(local(), expected), 2e-3f)
+                    << "at " << tau << " s of a " << zoom << " s " << row.stage
+                    << " glide the camera should be " << left
+                    << " of its starting offset from the stage object (eased out quadratically; the follow "
+                       "step runs before the glide in a frame, so the glide is drawn), at (" << expected.x << ", "
+                    << expected.y << ", " << expected.z << ") in its space; drew (" << local().x << ", "
+                    << local().y << ", " << local().z << ")";
+                ASSERT_NEAR(turn(), fromTurn * left, 0.05)
+                    << "at " << tau << " s the camera should be turned " << fromTurn * left
+                    << " degrees from the stage object's orientation";
+                ASSERT_FALSE(w.slowMotion()) << "no choice should open during the glide (" << tau << " s)";
+                continue;
+            }
+            if (held == glm::vec2(0.0f)) held = glm::vec2(stage.transform.position());
+            if (row.opensChoice && opened < 0.0 && w.slowMotion()) opened = tau;
+            ASSERT_LT(glm::distance(glm::vec2(w.drawn.camera.position), held), 2e-3f)
+                << "after the glide the camera should stay on the stage object's x and y, following along z";
+            ASSERT_LT(turn(), 0.05) << "after the glide the camera should face as the stage object does";
+        }
+        if (row.opensChoice) {
+            // Within a frame: the glide's first step is the touching frame's own.
+            EXPECT_NEAR(opened, zoom + 1.0 / 60.0, 1.0 / 60.0 + 1e-6)
+                << "the choice should open once the zoom-in's " << zoom << " s are over";
+        }
+    }
+}
+
 }  // namespace
