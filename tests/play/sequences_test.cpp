@@ -161,9 +161,11 @@ glm::quat euler(double x, double y, double z) {
 TEST(Sequences, theResultSequenceKeepsItsTimeline) {
     struct Row {
         const char* policy;
-        float timeScale;  // set once the sequence has begun: its tweens all run in scaled time
+        const char* slots;  // per slot: r chosen right (grade 5), w wrong (grade 1 or 2)
+        float timeScale;    // set once the sequence has begun: its tweens all run in scaled time
     };
-    for (const Row& row : {Row{"right", 1.0f}, Row{"rwr", 0.5f}, Row{"wrong", 1.0f}, Row{"right", 2.0f}}) {
+    for (const Row& row : {Row{"right", "rrr", 1.0f}, Row{"rwr", "rwr", 0.5f}, Row{"wrong", "www", 1.0f},
+                           Row{"right", "rrr", 2.0f}}) {
         SCOPED_TRACE(std::string(row.policy) + " at time scale " + describe(row.timeScale));
         DrawnWorld w(row.policy);
         const char* cards[3] = {"Canvas/Grades/Card TOP", "Canvas/Grades/Card MIDDLE",
@@ -173,7 +175,17 @@ TEST(Sequences, theResultSequenceKeepsItsTimeline) {
         const double t0 = w.t();
         const game::PlayerController& runner = w.runner();
         const int grades[3] = {runner.topGrade, runner.middleGrade, runner.bottomGrade};
-        const int right = runner.winCounter;
+        for (int i = 0; i < 3; ++i) {
+            if (row.slots[i] == 'r') {
+                ASSERT_EQ(grades[i], 5) << "slot " << i << " was chosen right";
+            } else {
+                ASSERT_TRUE(grades[i] == 1 || grades[i] == 2) << "slot " << i << " was chosen wrong: " << grades[i];
+            }
+            const CanvasItem* label = w.item(std::string(cards[i]) + "/Grade", CanvasItem::Kind::Text);
+            ASSERT_NE(label, nullptr) << "card " << i << " shows no grade";
+            EXPECT_EQ(label->text, std::to_string(grades[i])) << "card " << i << " should show its slot's grade";
+        }
+        const int right = static_cast<int>(std::count(row.slots, row.slots + 3, 'r'));
         const bool won = right >= runner.NumberNeedsToWin;
         const double percent = right == 3 ? 100.0 : right * 33.0;
         const double cardsParentX = w.object("Canvas/Grades").transform.position().x;
