@@ -137,6 +137,8 @@ void Trace::close() {
     }
     out_ = nullptr;
     ownsFile_ = false;
+    // The next trace belongs to a new run: its lines before the first frame read 0.
+    setClock(0, 0.0, 0.0);
 }
 
 Trace& trace() {

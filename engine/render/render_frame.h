@@ -24,6 +24,8 @@
 
 namespace era {
 
+class GameObject;
+
 enum class Primitive : uint8_t { Box, Sphere, Capsule, Cylinder, Cone, Plane };
 
 struct MeshDraw {
@@ -61,6 +63,8 @@ struct CanvasItem {
     glm::vec2 size{100.0f};  // canvas units, already multiplied by the world scale
     float rotationDegrees = 0.0f;  // about the view axis
     glm::vec4 color{1.0f};
+    // The scene object drawn; renderers ignore it, tests and tools use it to tell items apart.
+    const GameObject* object = nullptr;
 
     // Image
     FillMethod fill = FillMethod::None;

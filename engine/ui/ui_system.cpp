@@ -185,6 +185,7 @@ void UISystem::emitImage(const Node& n, RenderFrame& out) {
     const Image& img = *n.image;
     CanvasItem& item = out.canvas.emplace_back();
     item.kind = CanvasItem::Kind::Image;
+    item.object = n.object;
     item.center = glm::vec2(n.world[3]);
     item.size = img.size * n.scale;
     item.rotationDegrees = rotationOf(n.world, n.scale);
@@ -215,6 +216,7 @@ void UISystem::extract(RenderFrame& out) {
             const Text& t = *n.text;
             CanvasItem& item = out.canvas.emplace_back();
             item.kind = CanvasItem::Kind::Text;
+            item.object = n.object;
             item.center = glm::vec2(n.world[3]);
             item.size = glm::abs(t.size * n.scale);
             item.rotationDegrees = rotationOf(n.world, n.scale);
