@@ -8,6 +8,7 @@
 // Includes resolve against the game's scene folder, so the main scene of the
 // seed corpus builds in full and mutations of it reach the level files.
 #include "engine/core/standard.h"
+#include "engine/platform/log.h"
 #include "engine/serialize/fields.h"
 #include "engine/serialize/registry.h"
 #include "engine/serialize/scene_builder.h"
@@ -33,6 +34,10 @@ const era::ComponentRegistry& registry() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
+    // Each input is a run of its own: the loader's warnings about it (kept once
+    // per run) are neither printed nor kept for the next millions of inputs.
+    era::log().setQuiet(true);
+    era::log().reset();
     try {
         era::BuiltScene scene =
             era::buildSceneText(text, "fuzz.scene.json", registry(), ERA_FUZZ_INCLUDE_DIR);

@@ -30,12 +30,26 @@ constexpr int kPadding = 6;
 constexpr unsigned char kOnEdge = 128;
 constexpr int kAtlasWidth = 512;
 
-// Printable ASCII and a few symbols the interface may show. Missing ones are skipped.
+// Printable ASCII, a few symbols the interface may show, and whatever upper-casing
+// makes of a Latin-1 or Latin Extended-A name (names are shown in upper case):
+// those blocks' capitals, ĸ (which has none) and the ʼ of ŉ → ʼN. Missing ones
+// are skipped.
 std::vector<int> wantedCodepoints() {
     std::vector<int> cps;
     for (int c = 32; c <= 126; ++c) cps.push_back(c);
-    for (int c : {0x00B0, 0x00D7, 0x00E9, 0x2026, 0x2190, 0x2192, 0x2605, 0x2665, 0x2713, 0x2717})
-        cps.push_back(c);
+    for (int c : {0x00B0, 0x00D7}) cps.push_back(c);
+    for (int c = 0x00C0; c <= 0x00DE; ++c)
+        if (c != 0x00D7) cps.push_back(c);
+    cps.push_back(0x00E9);
+    // Latin Extended-A pairs capital and small letter, capital first, except
+    // U+0139..U+0148 and U+0179..U+017E where the pairs start one later.
+    for (int c = 0x0100; c <= 0x017F; ++c) {
+        const bool shifted = (c >= 0x0139 && c <= 0x0148) || (c >= 0x0179 && c <= 0x017E);
+        const bool capital = c == 0x0178 || (shifted ? c % 2 == 1 : c % 2 == 0 && c < 0x0178);
+        if (capital || c == 0x0138) cps.push_back(c);
+    }
+    for (int c : {0x02BC, 0x2026, 0x2190, 0x2192, 0x2605, 0x2665, 0x2713, 0x2717}) cps.push_back(c);
+    std::sort(cps.begin(), cps.end());  // the renderer looks glyphs up by halving
     return cps;
 }
 
@@ -116,8 +130,9 @@ int main(int argc, char** argv) {
         penX += g->w + 1;
         shelf = std::max(shelf, g->h);
     }
-    int height = 1;
-    while (height < penY + shelf + 1) height *= 2;
+    // Only the rows in use: OpenGL ES 3 takes any texture size, and every row
+    // is a row of the browser download.
+    const int height = (penY + shelf + 1 + 3) / 4 * 4;
     std::vector<unsigned char> atlas(size_t(kAtlasWidth) * height, 0);
     for (const auto& g : glyphs)
         for (int row = 0; row < g.h; ++row)

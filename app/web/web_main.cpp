@@ -10,6 +10,8 @@
 //                         and the frame, the stored level and the level's year
 //   eraPage.firstFrame()  called once the first frame is drawn (hides the loading indicator)
 //   eraPage.fail(text)    called when the game cannot start (no WebGL 2, a bad scene)
+// What the browser test calls directly on Module:
+//   _era_upper_case(ptr, n), _era_upper_case_length()   the game's upper case of n bytes
 //
 // Preferences and analytics live in localStorage under "era-runway/"; haptics
 // go through navigator.vibrate where the browser has it.
@@ -29,6 +31,7 @@
 #include "game/level/button_event.h"
 #include "game/level/level_generator.h"
 #include "game/level/level_info.h"
+#include "game/model/text.h"
 
 #include <emscripten.h>
 #include <nlohmann/json.hpp>
@@ -163,6 +166,16 @@ EMSCRIPTEN_KEEPALIVE const char* era_buttons_json() {
     }
     return (text = out.dump()).c_str();
 }
+
+// The upper case the gate and the HUD write, for the browser test to hold the
+// shared table of cases against this build: `length` bytes in (any bytes, not
+// only UTF-8), the result out; era_upper_case_length() tells its size.
+static std::string upperCased;
+EMSCRIPTEN_KEEPALIVE const char* era_upper_case(const char* bytes, int length) {
+    upperCased = game::upperCase(std::string(bytes, size_t(length > 0 ? length : 0)));
+    return upperCased.data();
+}
+EMSCRIPTEN_KEEPALIVE int era_upper_case_length() { return int(upperCased.size()); }
 
 }  // extern "C"
 

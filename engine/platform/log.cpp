@@ -13,6 +13,12 @@ void Log::warning(std::string_view message) {
     if (trace().on()) trace().event("warning").str("message", message);
 }
 
+void Log::warningOnce(std::string_view message) {
+    if (warnedOnce_.find(message) != warnedOnce_.end()) return;
+    warnedOnce_.emplace(message);
+    warning(message);
+}
+
 void Log::error(std::string_view object, std::string_view component, std::string_view step,
                 std::string_view what) {
     ++errorsTotal_;
@@ -47,6 +53,7 @@ void Log::printSummary() const {
 
 void Log::reset() {
     errors_.clear();
+    warnedOnce_.clear();
     warnings_ = 0;
     errorsTotal_ = 0;
     lastWarning_.clear();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -17,6 +18,9 @@ namespace era {
 class Log {
 public:
     void warning(std::string_view message);
+    // A warning about authored data that every reload of the same file would
+    // repeat: given only the first time until reset().
+    void warningOnce(std::string_view message);
     void error(std::string_view object, std::string_view component, std::string_view step,
                std::string_view what);
 
@@ -35,6 +39,7 @@ public:
 private:
     using Key = std::tuple<std::string, std::string, std::string, std::string>;
     std::map<Key, uint64_t> errors_;
+    std::set<std::string, std::less<>> warnedOnce_;
     uint64_t warnings_ = 0;
     uint64_t errorsTotal_ = 0;
     std::string lastWarning_;

@@ -17,6 +17,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/list.h"
 #include "engine/core/object.h"
+#include "engine/platform/log.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -34,12 +35,34 @@
 
 namespace era {
 
-// Names for an enum's values in scene files, in value order from 0.
+// Names for an enum's values in scene files, in value order from 0. A number
+// outside them is refused, unless the specialisation also gives
+// `static constexpr const char* otherNumbers`: what the game does with such a
+// value. Then any 32-bit number loads as it is, with a warning naming the place.
 template <class E>
 struct EnumNames {
     static constexpr const char* const* names = nullptr;
     static constexpr int count = 0;
 };
+
+template <class E>
+constexpr const char* enumOtherNumbers() {
+    if constexpr (requires { EnumNames<E>::otherNumbers; }) {
+        return EnumNames<E>::otherNumbers;
+    } else {
+        return nullptr;
+    }
+}
+
+// "0 top, 1 midlle, 2 bottom": the numbers and names, for messages.
+template <class E>
+std::string enumNameList() {
+    std::string out;
+    for (int i = 0; i < EnumNames<E>::count; ++i) {
+        out += (i ? ", " : "") + std::to_string(i) + " " + EnumNames<E>::names[i];
+    }
+    return out;
+}
 
 // A bad scene file: where and what, for people.
 class SceneError : public std::runtime_error {
@@ -215,10 +238,20 @@ private:
     void read(const nlohmann::json& j, const std::string& p, E& v, const char*) {
         if (j.is_number_integer()) {
             // Where the names are known, so is the range: code switching on the
-            // value must never see one outside it.
+            // value must never see one outside it, unless it says what it does then.
             if (EnumNames<E>::count > 0 &&
                 (j.is_number_unsigned() ? j.get<uint64_t>() >= uint64_t(EnumNames<E>::count)
                                         : (j.get<int64_t>() < 0 || j.get<int64_t>() >= EnumNames<E>::count))) {
+                if constexpr (enumOtherNumbers<E>() != nullptr) {
+                    static_assert(std::is_same_v<std::underlying_type_t<E>, int>);
+                    int number = 0;
+                    read(j, p, number, nullptr);  // still a 32-bit number
+                    log().warningOnce(file_ + ": " + p + ": " + std::to_string(number) +
+                                      " is none of " + enumNameList<E>() + "; loaded as it is: " +
+                                      enumOtherNumbers<E>());
+                    v = static_cast<E>(number);
+                    return;
+                }
                 fail(p, "expected a number from 0 to " + std::to_string(EnumNames<E>::count - 1) +
                             " or a name");
             }

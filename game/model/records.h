@@ -92,5 +92,10 @@ struct EnumNames<game::type> {
     static constexpr const char* const kNames[] = {"top", "midlle", "bottom"};
     static constexpr const char* const* names = kNames;
     static constexpr int count = 3;
+    // A panel's clotheType or a custom entry's typeOF outside the slots has a
+    // meaning: the panel stamps, draws and records nothing; the entry is skipped.
+    static constexpr const char* otherNumbers =
+        "it names no clothing slot (a panel of it stamps no slot, draws no years and records no answer; "
+        "a custom entry of it is skipped)";
 };
 }  // namespace era

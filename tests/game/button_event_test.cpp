@@ -135,6 +135,20 @@ TEST(ButtonEvent, TheSlotAnsweredIsThePanelsWhateverTheButtonSays) {
     }
 }
 
+TEST(ButtonEvent, ATapOnAPanelOfNoSlotRecordsNoAnswer) {
+    for (int clotheType : {3, -1}) {
+        SCOPED_TRACE(clotheType);
+        Buttons w;
+        const std::string panel = "Canvas/Panel Middle", b = w.button(panel, 2);
+        w.find(panel)->SetActive(true);
+        componentAt<PanelsController>(w, panel).clotheType = static_cast<type>(clotheType);
+        w.ui(b).Click();
+        for (int slot = 0; slot < 3; ++slot) EXPECT_FALSE(w.runner().buttonPressed[size_t(slot)]) << slot;
+        EXPECT_TRUE(w.marked(b)) << "the other steps still run";
+        EXPECT_FALSE(w.ui(b).interactable);
+    }
+}
+
 TEST(ButtonEvent, UpdateButtonSelectionEnablesAndUnmarks) {
     Buttons w;
     const std::string panel = "Canvas/Panel Bottom";

@@ -77,7 +77,7 @@ TEST(LevelAdvance, TheFirstAdvanceMovesTheLevelsOnAndDestroysNothing) {
     ASSERT_NE(gate, nullptr);
     EXPECT_NEAR(gate->transform.position().z, a.info(*L1).gatePosition->transform.position().z, 1e-3f);
     EXPECT_EQ(gate->transform.child(0).gameObject().GetComponent<era::TextMesh>()->text(),
-              "DISCO FEVER");
+              "ANNÉES DISCO");
 
     // Interface back in game, labels for the new level, analytics with the new index.
     EXPECT_TRUE(GameManager::instance->isGameOn);
@@ -89,7 +89,7 @@ TEST(LevelAdvance, TheFirstAdvanceMovesTheLevelsOnAndDestroysNothing) {
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(a.at<era::Image>("Canvas/Win/Heart " + std::to_string(i)).fillAmount(), 0.0f);
     }
-    EXPECT_EQ(a.at<era::Text>("Canvas/In Game/Level Name").text(), "ROCK AND ROLL");
+    EXPECT_EQ(a.at<era::Text>("Canvas/In Game/Level Name").text(), "ROCK AND ROLL, STRASSE");
     EXPECT_EQ(a.at<era::Text>("Canvas/In Game/Level Text").text(), "LEVEL 2");
     EXPECT_EQ(a.at<era::Text>("Canvas/Win/Level Text").text(), "LEVEL 2");
     ASSERT_FALSE(a.sdk.events.empty());

@@ -170,6 +170,61 @@ TEST(PanelsController, ASlotOutsideTheThreeStampsAndDrawsNothing) {
     EXPECT_EQ(w.panel().topCustomClothe.vector(), (std::vector<int>{1920, 2000})) << "still collected";
 }
 
+// clotheType 3 and -1 (and typeOF 3 and -1) load from a file with one warning
+// per place; such a panel stamps no slot and, on a custom level, draws no year,
+// and on a normal level still gives its buttons years by the index assignment.
+TEST(PanelsController, ASlotOutsideTheThreeLoadsFromAFileWithAWarningAndBehavesAsWritten) {
+    GameWorld w;
+    const std::string file = std::string(ERA_FIXTURE_DIR) + "/game/slotless_panels.json";
+    w.load("slotless_panels.json");
+    w.frame();
+    EXPECT_EQ(era::log().warningCount(), 4u) << era::log().lastWarning();
+    EXPECT_EQ(era::log().lastWarning(),
+              file + ": /templates/0/components/0/customizedLevel/2/typeOF: -1 is none of 0 top, "
+                     "1 midlle, 2 bottom; loaded as it is: " + era::EnumNames<type>::otherNumbers);
+    struct Case {
+        const char* panel;
+        int clotheType;
+    };
+    for (const Case& c : {Case{"Canvas/Panel Three", 3}, Case{"Canvas/Panel Minus", -1}}) {
+        SCOPED_TRACE(c.panel);
+        w.find(c.panel)->SetActive(true);
+        w.frame();
+        PanelsController& pc = componentAt<PanelsController>(w, c.panel);
+        EXPECT_EQ(static_cast<int>(pc.clotheType), c.clotheType);
+        EXPECT_EQ(pc.listButtons.Count(), 3) << "no button drawn off the list";
+        EXPECT_EQ(pc.trueYear, 1970);
+        EXPECT_EQ(pc.topCustomClothe.vector(), std::vector<int>{1920}) << "entries of no slot skipped";
+        EXPECT_TRUE(pc.middleCustomClothe.empty());
+        EXPECT_EQ(pc.bottomCustomClothe.vector(), std::vector<int>{1990});
+        for (int n = 1; n <= 3; ++n) {
+            const ButtonEvent& b = componentAt<ButtonEvent>(w, std::string(c.panel) + "/Button " + std::to_string(n));
+            EXPECT_EQ(b.clotheID, 9) << "no slot stamped";
+            EXPECT_EQ(b.year, 7) << "no year drawn";
+        }
+    }
+    EXPECT_EQ(LevelGenerator::instance->thisLevel->RequireComponent<LevelInfo>().falseYears.Count(), 6);
+    EXPECT_EQ(era::log().errorCount(), 0u) << era::log().lastError();
+
+    // A normal level: the index assignment gives years; the slot is still not stamped.
+    LevelGenerator::instance->thisLevel = LevelGenerator::instance->nextLevel;
+    PanelsController& three = componentAt<PanelsController>(w, "Canvas/Panel Three");
+    three.UpdatePanels();
+    std::vector<int> years;
+    for (int n = 1; n <= 3; ++n) {
+        const ButtonEvent& b = componentAt<ButtonEvent>(w, "Canvas/Panel Three/Button " + std::to_string(n));
+        EXPECT_EQ(b.clotheID, 9);
+        years.push_back(b.year);
+    }
+    EXPECT_EQ(std::count(years.begin(), years.end(), 1950), 1);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(years[size_t(i)] == 1950 || years[size_t(i)] == 11 + i) << i;
+
+    // Every reload reads the file again; the warnings are not repeated.
+    w.load("slotless_panels.json");
+    w.frame();
+    EXPECT_EQ(era::log().warningCount(), 4u);
+}
+
 TEST(PanelsController, ReparingACustomLevelDrawsForTheButtonsLeftAfterTheFirst) {
     CustomPanel w(4);
     w.frame();  // listButtons: positions 1 and 3; four wrong years left

@@ -19,7 +19,7 @@ TEST(UIController, StartShowsTheMenuAndFillsTheLabels) {
         EXPECT_FALSE(w.active("Canvas/Ending Bar"));
         EXPECT_EQ(w.text("Canvas/Menu/Level"), c.label);
         EXPECT_EQ(w.text("Canvas/In Game/Level"), c.label);
-        EXPECT_EQ(w.text("Canvas/Menu/Name"), "RETRO DAYS");
+        EXPECT_EQ(w.text("Canvas/Menu/Name"), "ANNÉES FOLLES, STRASSE");
         EXPECT_EQ(w.text("Canvas/Win/Percentage"), "");
         EXPECT_EQ(w.text("Canvas/Restart/Percentage"), "");
         for (const char* card : {"Canvas/Grades/Card 1", "Canvas/Grades/Card 2", "Canvas/Grades/Card 3"}) {

@@ -6,10 +6,12 @@
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,31 @@ INSTANTIATE_TEST_SUITE_P(
                       std::make_pair("wrong_kind.json", "/objects/0/components/0/speed: expected a number, got a string"),
                       std::make_pair("dangling.json", "/objects/0/components/0/female: no object at \"Runner/Nobody\"")),
     [](const auto& info) { return fs::path(info.param.first).stem().string(); });
+
+// A clothing slot outside the three is not a bad file: the panel does nothing
+// with it. The scene loads, and the trace and standard error say where.
+TEST(CommandLine, aPanelOfNoSlotLoadsWithAWarningInTheTrace) {
+    era::testing::TempDir scratch("era-cli");
+    const fs::path trace = scratch / "trace.jsonl";
+    const std::string file = std::string(ERA_FIXTURE_DIR) + "/game/slotless_panels.json";
+    era::log().reset();
+    app::Options o = parse({"--headless", "--autoplay", "none", "--frames", "10", "--scene", file,
+                            "--data-dir", (scratch / "data").string(), "--trace", trace.string()});
+    ::testing::internal::CaptureStderr();
+    app::RunReport r = app::runGame(o);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.exitCode, 0) << err;
+    std::vector<std::string> warnings;
+    std::istringstream lines(era::testing::readBytes(trace));
+    for (std::string line; std::getline(lines, line);) {
+        nlohmann::json e = nlohmann::json::parse(line);
+        if (e["ev"] == "warning") warnings.push_back(e["message"]);
+    }
+    ASSERT_EQ(warnings.size(), 4u) << err;
+    EXPECT_EQ(warnings[0].rfind(file + ": /objects/4/children/0/components/0/clotheType: 3 is none of", 0), 0u)
+        << warnings[0];
+    EXPECT_NE(err.find(warnings[0]), std::string::npos) << err;
+}
 
 TEST(CommandLine, aStepThatFailsEveryFrameIsLoggedOnceAndTheRunEndsNormally) {
     era::testing::TempDir scratch("era-cli");

@@ -14,6 +14,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 
 const baseUrl = process.env.ERA_WEB_URL;
@@ -233,6 +234,36 @@ test("with multi-touch off, a second finger is not the pointer", async () => {
   assert.equal(taps.length, 2, `only the first finger of each touch taps: ${JSON.stringify(taps)}`);
   const tap = (await traceLines(page, next))[0];
   assert.ok(Math.abs(tap.x - 840) <= 2 && Math.abs(tap.y - 1360) <= 2, `got ${tap.x}, ${tap.y}`);
+  await page.close();
+});
+
+test("names upper-case in the browser build as the shared table of cases says", async () => {
+  // The same table the native tests read: text, and bytes that are not UTF-8 (as hex).
+  const here = path.dirname(fileURLToPath(import.meta.url));
+  const table = JSON.parse(fs.readFileSync(path.join(here, "../fixtures/text/upper_case.json"), "utf8"));
+  const hex = (bytes) => Array.from(bytes, (b) => b.toString(16).toUpperCase().padStart(2, "0")).join(" ");
+  const cases = [
+    ...table.text.map((c) => ({ what: c.what, input: hex(Buffer.from(c.input, "utf8")), expected: hex(Buffer.from(c.expected, "utf8")) })),
+    ...table.bytes,
+  ];
+  assert.ok(table.text.length > 0 && table.bytes.length > 0, "the table has cases");
+
+  const page = await context.newPage();
+  await openGame(page);
+  const results = await page.evaluate((inputs) => inputs.map((h) => {
+    const bytes = h === "" ? [] : h.split(" ").map((b) => parseInt(b, 16));
+    const at = Module._malloc(bytes.length + 1);
+    Module.HEAPU8.set(bytes, at);
+    const out = Module._era_upper_case(at, bytes.length);
+    const upper = Array.from(Module.HEAPU8.subarray(out, out + Module._era_upper_case_length()));
+    Module._free(at);
+    return upper.map((b) => b.toString(16).toUpperCase().padStart(2, "0")).join(" ");
+  }), cases.map((c) => c.input));
+  const wrong = [];
+  cases.forEach((c, i) => {
+    if (results[i] !== c.expected) wrong.push(`${c.what}: ${c.input} gave ${results[i]}, expected ${c.expected}`);
+  });
+  assert.deepEqual(wrong, []);
   await page.close();
 });
 
