@@ -206,6 +206,7 @@ RunReport runGame(const Options& options) {
     era::Engine& engine = runtime.engine();
 
     era::BuiltScene built;
+    era::log().keepForTrace(!o.trace.empty());
     try {
         built = era::buildSceneFile(scene, runtime.registry());
     } catch (const era::SceneError& e) {
@@ -220,6 +221,7 @@ RunReport runGame(const Options& options) {
         report.exitCode = kExitRefused;
         return report;
     }
+    era::log().writeKeptToTrace();  // the loader's warnings, in the order they came
     engine.loadBuiltScene(std::move(built), scene);
 
     Autoplay bot(o.autoplay, o.next, o.seed.value_or(1));

@@ -10,7 +10,24 @@ void Log::warning(std::string_view message) {
     ++warnings_;
     lastWarning_.assign(message);
     if (!quiet_) std::fprintf(stderr, "warning: %.*s\n", int(message.size()), message.data());
-    if (trace().on()) trace().event("warning").str("message", message);
+    if (trace().on()) {
+        trace().event("warning").str("message", message);
+    } else if (keepForTrace_) {
+        keptForTrace_.emplace_back(message);
+    }
+}
+
+void Log::keepForTrace(bool keep) {
+    keepForTrace_ = keep;
+    if (!keep) keptForTrace_.clear();
+}
+
+void Log::writeKeptToTrace() {
+    if (trace().on()) {
+        for (const std::string& m : keptForTrace_) trace().event("warning").str("message", m);
+    }
+    keptForTrace_.clear();
+    keepForTrace_ = false;
 }
 
 void Log::warningOnce(std::string_view message) {
@@ -58,6 +75,8 @@ void Log::reset() {
     errorsTotal_ = 0;
     lastWarning_.clear();
     lastError_.clear();
+    keptForTrace_.clear();
+    keepForTrace_ = false;
 }
 
 Log& log() {

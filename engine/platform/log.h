@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 namespace era {
 
@@ -23,6 +24,12 @@ public:
     void warningOnce(std::string_view message);
     void error(std::string_view object, std::string_view component, std::string_view step,
                std::string_view what);
+
+    // While kept, warnings given before the trace is open are held, and
+    // writeKeptToTrace() writes them once it is: the scene is built (and warns)
+    // before the trace's path can be checked against the scene's files.
+    void keepForTrace(bool keep);
+    void writeKeptToTrace();
 
     // Silences standard error (tests); the trace still gets everything.
     void setQuiet(bool quiet) { quiet_ = quiet; }
@@ -44,6 +51,8 @@ private:
     uint64_t errorsTotal_ = 0;
     std::string lastWarning_;
     std::string lastError_;
+    std::vector<std::string> keptForTrace_;
+    bool keepForTrace_ = false;
     bool quiet_ = false;
 };
 
