@@ -12,7 +12,8 @@ packages=(
   xvfb xauth xdotool imagemagick libgl1-mesa-dri libegl1 libgles2 mesa-utils
 )
 if [[ "${1:-}" == "--web" ]]; then
-  packages+=(emscripten chromium nodejs python3)
+  # npm fetches the test's driver over https, trusting the system's certificates.
+  packages+=(emscripten chromium nodejs ca-certificates python3)
   # A Node.js from elsewhere may bring its own npm; Debian's would replace that Node.
   if ! command -v npm >/dev/null; then packages+=(npm); fi
 fi

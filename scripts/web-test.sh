@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-if ! command -v emcc >/dev/null || ! command -v chromium >/dev/null || ! command -v npm >/dev/null; then
+if ! command -v emcc >/dev/null || ! command -v chromium >/dev/null ||
+   ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   bash scripts/install-deps.sh --web
 fi
 
