@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser test: builds the web version, serves it on a free port of
 # 127.0.0.1, and plays it in headless Chromium through Playwright
-# (tests/web/play.test.mjs). Saves docs/screenshots/web-mid-level.png, prints
+# (tests/web/play.test.mjs). Saves a mid-level screenshot in build/web/ (with
+# ERA_SHOTS_DIR=docs/screenshots, over the README's one instead), prints
 # the .wasm + .js size and the time to the first drawn frame, and exits
 # non-zero if any test fails.
 set -euo pipefail
@@ -48,11 +49,12 @@ sys.exit("the page server did not start")
 PY
 echo "testing $url"
 
-mkdir -p docs/screenshots
+shots="${ERA_SHOTS_DIR:-$root/build/web}"
+mkdir -p "$shots"
 metrics="$root/build/web/metrics.json"
 rm -f "$metrics"
 status=0
-(cd tests/web && ERA_WEB_URL="$url" ERA_SCREENSHOT="$root/docs/screenshots/web-mid-level.png" \
+(cd tests/web && ERA_WEB_URL="$url" ERA_SCREENSHOT="$shots/web-mid-level.png" \
    ERA_WEB_METRICS="$metrics" node play.test.mjs) || status=$?
 
 wasm=$(stat -c %s "$site/era-runway.wasm")
