@@ -10,6 +10,7 @@
 #include "engine/platform/trace.h"
 #include "engine/serialize/fields.h"
 #include "engine/serialize/registry.h"
+#include "engine/serialize/scene_builder.h"
 #include "game/register.h"
 
 #if ERA_HAVE_WINDOW
@@ -174,6 +175,7 @@ RunReport runGame(const Options& options) {
     engine.setServices({&prefs, &analytics, haptics.get()});
     if (o.seed) engine.random.seed(*o.seed);
 
+    engine.setContentRoot(era::contentRootFor(scene, o.contentRoot, assetsDirectory()));
     try {
         engine.loadSceneFile(scene);
     } catch (const era::SceneError& e) {

@@ -193,6 +193,7 @@ void BM_SceneLoad(benchmark::State& state) {
         game::registerGameComponents(registry);
         auto engine = std::make_unique<era::Engine>(registry);
         era::installStandardSystems(*engine);
+        engine->setContentRoot(std::string(ERA_SOURCE_DIR) + "/assets");
         era::forgetParsedSceneFiles();  // a first load parses every file
         const auto start = Clock::now();
         engine->loadSceneFile(mainScene());

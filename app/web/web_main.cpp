@@ -200,6 +200,7 @@ int main() {
     g.engine->setServices({g.prefs.get(), g.analytics.get(), g.haptics.get()});
     std::string seed = query("seed");
     if (!seed.empty()) g.engine->random.seed(std::strtoull(seed.c_str(), nullptr, 10));
+    g.engine->setContentRoot("/assets");  // the main scene includes ../levels/
     try {
         g.engine->loadSceneFile(kScene);
     } catch (const era::SceneError& e) {

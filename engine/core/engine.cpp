@@ -130,7 +130,9 @@ System& Engine::addSystem(std::unique_ptr<System> system) {
 // ---- Scenes -----------------------------------------------------------------
 
 void Engine::loadSceneFile(const std::string& path) {
-    BuiltScene built = buildSceneFile(path, registry_);  // throws before anything changes
+    SceneSource source;
+    source.contentRoot = contentRoot_;
+    BuiltScene built = buildSceneFile(path, registry_, source);  // throws before anything changes
     unloadScene();
     scenePath_ = path;
     sceneName_ = built.name;
@@ -504,7 +506,13 @@ void Engine::frame(double realDelta, const std::vector<PointerEvent>& pointer) {
     if (!pendingLoad_.empty()) {
         std::string name = std::exchange(pendingLoad_, {});
         if (name == sceneName_ && !scenePath_.empty()) {
-            loadSceneFile(scenePath_);
+            // A file edited, cut short or deleted since the scene started: the
+            // build fails before anything changes, so the scene that runs goes on.
+            try {
+                loadSceneFile(scenePath_);
+            } catch (const SceneError& e) {
+                log().warning("scene " + sceneName_ + " not reloaded, it plays on: " + e.what());
+            }
         } else {
             log().warning("no scene named \"" + name + "\" is known; staying in " + sceneName_);
         }

@@ -15,7 +15,9 @@
 namespace play {
 
 struct PlayWorld {
-    explicit PlayWorld(const std::string& policy, const std::string& next = "reload", uint64_t seed = 1)
+    // `assets`: a folder laid out as the game's own (scenes/, levels/).
+    explicit PlayWorld(const std::string& policy, const std::string& next = "reload", uint64_t seed = 1,
+                       const std::string& assets = std::string(ERA_SOURCE_DIR) + "/assets")
         : bot(policy, next, seed) {
         era::registerEngineComponents(registry);
         game::registerGameComponents(registry);
@@ -24,7 +26,8 @@ struct PlayWorld {
         engine->random.seed(seed);
         era::log().setQuiet(true);
         era::log().reset();
-        engine->loadSceneFile(std::string(ERA_SOURCE_DIR) + "/assets/scenes/main.scene.json");
+        engine->setContentRoot(assets);
+        engine->loadSceneFile(assets + "/scenes/main.scene.json");
     }
 
     void frame() {

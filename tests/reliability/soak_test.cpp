@@ -78,6 +78,7 @@ public:
         engine->random.seed(5);
         era::log().setQuiet(true);
         era::log().reset();
+        engine->setContentRoot(std::string(ERA_SOURCE_DIR) + "/assets");
         engine->loadSceneFile(std::string(ERA_SOURCE_DIR) + "/assets/scenes/main.scene.json");
         frame();
     }

@@ -102,6 +102,7 @@ protected:
         bot_ = std::make_unique<app::Autoplay>(policy, "reload", 1);
         era::log().setQuiet(true);
         era::log().reset();
+        engine_->setContentRoot(std::string(ERA_SOURCE_DIR) + "/assets");
         engine_->loadSceneFile(std::string(ERA_SOURCE_DIR) + "/assets/scenes/main.scene.json");
     }
     void frame() {
