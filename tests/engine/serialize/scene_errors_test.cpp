@@ -3,6 +3,8 @@
 #include "tests/engine/test_support.h"
 #include "tests/support/temp_dir.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 namespace era::test {
@@ -129,6 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
                     fs::create_symlink("../passwd", d / "content/secret.json");
                     era::testing::writeBytes(d / "content/linked.scene.json",
                                              R"({"scene": "Bad", "include": ["secret.json"]})");
+                }},
+        // A pipe would block the game for good.
+        BadFile{"IncludeOfAPipe", "pipe.scene.json", "pipe.scene.json", "/include/0",
+                "cannot open the included file {dir}/pipe: is not a regular file", true,
+                [](const fs::path& d) {
+                    ASSERT_EQ(mkfifo((d / "pipe").c_str(), 0600), 0);
+                    era::testing::writeBytes(d / "pipe.scene.json", R"({"scene": "Bad", "include": ["pipe"]})");
                 }},
         BadFile{"LongString", "long_string.scene.json", "long_string.scene.json", "/objects/0/tag",
                 "a string longer than 4096 bytes", true},
