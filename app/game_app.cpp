@@ -208,7 +208,7 @@ RunReport runGame(const Options& options) {
     era::BuiltScene built;
     era::log().keepForTrace(!o.trace.empty());
     try {
-        built = era::buildSceneFile(scene, runtime.registry());
+        built = runtime.build(scene, o.contentRoot);
     } catch (const era::SceneError& e) {
         std::fprintf(stderr, "era-runway: %s\n", e.what());
         report.exitCode = kExitRefused;
@@ -222,7 +222,7 @@ RunReport runGame(const Options& options) {
         return report;
     }
     era::log().writeKeptToTrace();  // the loader's warnings, in the order they came
-    engine.loadBuiltScene(std::move(built), scene);
+    runtime.adopt(std::move(built), scene);
 
     Autoplay bot(o.autoplay, o.next, o.seed.value_or(1));
     std::vector<era::PointerEvent> pointer;

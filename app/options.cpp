@@ -46,6 +46,8 @@ const char* usageText() {
            "  --headless           no window; fixed 1/30 s frames as fast as the machine goes;\n"
            "                       alone, it plays one level with --autoplay random and prints a summary\n"
            "  --scene FILE         scene file (default: the game's main scene)\n"
+           "  --content-root DIR   the folder scene includes must stay inside (default: the assets folder\n"
+           "                       for a scene in it, else the scene file's own folder)\n"
            "  --data-dir DIR       where preferences and analytics live (default: the per-user data dir)\n"
            "  --seed N             seed of the shared random generator\n"
            "  --autoplay POLICY    none | right | wrong | random | a pattern such as rwr (r, w, n per checkpoint)\n"
@@ -77,6 +79,12 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             o.headless = true;
         } else if (arg == "--scene") {
             if (!value(o.scene)) return false;
+        } else if (arg == "--content-root") {
+            if (!value(o.contentRoot)) return false;
+            if (o.contentRoot.empty()) {
+                error = "--content-root needs a folder";
+                return false;
+            }
         } else if (arg == "--data-dir") {
             if (!value(o.dataDir)) return false;
             if (o.dataDir.empty()) {

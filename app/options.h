@@ -10,6 +10,7 @@ namespace app {
 struct Options {
     bool headless = false;
     std::string scene;        // empty: the game's main scene
+    std::string contentRoot;  // empty: the assets folder if the scene is in it, else the scene's folder
     std::string dataDir;      // empty: the per-user data folder
     std::optional<uint64_t> seed;
     std::string autoplay;     // none | right | wrong | random | a pattern such as "rwr"

@@ -25,7 +25,18 @@ Runtime::Runtime(Services services, std::optional<uint64_t> seed) {
 
 Runtime::~Runtime() = default;
 
-void Runtime::load(const std::string& path) { engine_->loadSceneFile(path); }
+void Runtime::load(const std::string& path, const std::string& contentRoot) {
+    adopt(build(path, contentRoot), path);
+}
+
+era::BuiltScene Runtime::build(const std::string& path, const std::string& contentRoot) {
+    engine_->setContentRoot(era::contentRootFor(path, contentRoot, assetsDirectory()));
+    return engine_->buildScene(path);
+}
+
+void Runtime::adopt(era::BuiltScene built, const std::string& path) {
+    engine_->loadBuiltScene(std::move(built), path);
+}
 
 void Runtime::reload() { engine_->loadSceneFile(engine_->activeScenePath()); }
 

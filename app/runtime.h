@@ -21,6 +21,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/serialize/registry.h"
+#include "engine/serialize/scene_builder.h"
 
 #include <memory>
 #include <optional>
@@ -43,8 +44,14 @@ public:
     Runtime& operator=(const Runtime&) = delete;
 
     // Builds the scene in `path` now. A bad file throws era::SceneError and
-    // leaves the scene that runs as it was.
-    void load(const std::string& path);
+    // leaves the scene that runs as it was. Includes must resolve inside
+    // `contentRoot`; empty: the assets folder when the scene lies inside it,
+    // else the scene's own folder.
+    void load(const std::string& path, const std::string& contentRoot = {});
+    // load() in two steps, for a caller that looks at the build (the files it
+    // read) before it replaces the running scene.
+    era::BuiltScene build(const std::string& path, const std::string& contentRoot = {});
+    void adopt(era::BuiltScene built, const std::string& path);
     // Builds the scene that runs again from its file, as a restart does.
     void reload();
 

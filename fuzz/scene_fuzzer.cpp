@@ -5,8 +5,11 @@
 // is a finding; scripts/fuzz.sh runs it, and each finding is kept under
 // tests/fixtures/fuzz/ where the reliability tests replay it.
 //
-// Includes resolve against the game's scene folder, so the main scene of the
-// seed corpus builds in full and mutations of it reach the level files.
+// The input is a scene in the game's scene folder, with the assets folder as
+// its content root, so the main scene of the seed corpus builds in full and
+// mutations of it reach the level files. Those are read from disk once and
+// then served from memory: reading them again for every input cost more than
+// building most inputs.
 #include "engine/core/standard.h"
 #include "engine/platform/log.h"
 #include "engine/serialize/fields.h"
@@ -16,9 +19,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <string>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const era::ComponentRegistry& registry() {
     static const era::ComponentRegistry all = [] {
@@ -30,6 +37,42 @@ const era::ComponentRegistry& registry() {
     return all;
 }
 
+// Every file under the assets folder, read once, by the path the loader asks for.
+class MemoryFiles final : public era::SceneFiles {
+public:
+    explicit MemoryFiles(const fs::path& root) {
+        std::string why;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            if (!entry.is_regular_file()) continue;
+            const std::string path = entry.path().lexically_normal().string();
+            era::diskSceneFiles().read(path, era::SceneLimits::kMaxFileBytes, files_[path], why);
+        }
+    }
+    bool read(const std::string& path, size_t maxBytes, std::string& text,
+              std::string& why) const override {
+        why.clear();
+        auto it = files_.find(fs::path(path).lexically_normal().string());
+        if (it == files_.end()) return false;
+        if (it->second.size() > maxBytes) {
+            why = "larger than " + std::to_string(maxBytes) + " bytes";
+            return false;
+        }
+        text = it->second;
+        return true;
+    }
+    // Only the assets are served, and they hold no links.
+    bool staysInside(const std::string&, const std::string&) const override { return true; }
+
+private:
+    std::map<std::string, std::string> files_;
+};
+
+const era::SceneSource& source() {
+    static const MemoryFiles files(ERA_FUZZ_ASSETS_DIR);
+    static const era::SceneSource s{ERA_FUZZ_ASSETS_DIR, &files};
+    return s;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -39,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     era::log().setQuiet(true);
     era::log().reset();
     try {
-        era::BuiltScene scene =
-            era::buildSceneText(text, "fuzz.scene.json", registry(), ERA_FUZZ_INCLUDE_DIR);
+        era::BuiltScene scene = era::buildSceneText(text, "fuzz.scene.json", registry(),
+                                                    ERA_FUZZ_ASSETS_DIR "/scenes", source());
     } catch (const era::SceneError&) {
         // The loader's one way of saying no.
     }

@@ -2,6 +2,8 @@
 # Fuzzes the scene loader for a bounded time: builds the fuzz preset (clang-14,
 # libFuzzer, address and undefined-behaviour sanitizers) and runs
 # era_scene_fuzzer on a seed corpus of every scene, level and fixture file.
+# The target serves the level files from memory; the JSON library and the
+# loader's text passes carry no coverage hooks (fuzz/coverage_ignore.txt).
 #
 #   scripts/fuzz.sh          60 seconds (what CI runs)
 #   scripts/fuzz.sh 900      longer, by hand
@@ -16,15 +18,23 @@ seconds=${1:-60}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target era_scene_fuzzer -j "$jobs"
+cmake --build --preset fuzz --target era_scene_fuzzer era_compact_json -j "$jobs"
 fuzzer=build/fuzz/fuzz/era_scene_fuzzer
+compact=build/fuzz/fuzz/era_compact_json
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/seeds" "$work/corpus" "$work/findings"
-# Folder names become part of the file name, so no two seeds collide.
+# Folder names become part of the file name, so no two seeds collide. The
+# game's own files go in without whitespace: the main scene (it reaches the most
+# code) then costs a third as much per run. Fixtures go in as they are, odd
+# spacing and duplicate keys included.
 find assets tests/fixtures -name '*.json' | sort | while IFS= read -r f; do
-  cp "$f" "$work/seeds/$(printf '%s' "$f" | tr '/' '_')"
+  seed="$work/seeds/$(printf '%s' "$f" | tr '/' '_')"
+  case "$f" in
+    assets/*) "$compact" "$f" "$seed" ;;
+    *) cp "$f" "$seed" ;;
+  esac
 done
 
 status=0

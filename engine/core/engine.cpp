@@ -83,7 +83,13 @@ System& Engine::addSystem(std::unique_ptr<System> system) {
 // ---- Scenes -----------------------------------------------------------------
 
 void Engine::loadSceneFile(const std::string& path) {
-    loadBuiltScene(buildSceneFile(path, registry_), path);  // throws before anything changes
+    loadBuiltScene(buildScene(path), path);  // throws before anything changes
+}
+
+BuiltScene Engine::buildScene(const std::string& path) const {
+    SceneSource source;
+    source.contentRoot = contentRoot_;
+    return buildSceneFile(path, registry_, source);
 }
 
 void Engine::loadBuiltScene(BuiltScene built, const std::string& path) {
@@ -457,7 +463,13 @@ void Engine::frame(double realDelta, const std::vector<PointerEvent>& pointer, R
     if (!pendingLoad_.empty()) {
         std::string name = std::exchange(pendingLoad_, {});
         if (name == sceneName_ && !scenePath_.empty()) {
-            loadSceneFile(scenePath_);
+            // A file edited, cut short or deleted since the scene started: the
+            // build fails before anything changes, so the scene that runs goes on.
+            try {
+                loadSceneFile(scenePath_);
+            } catch (const SceneError& e) {
+                log().warning("scene " + sceneName_ + " not reloaded, it plays on: " + e.what());
+            }
         } else {
             log().warning("no scene named \"" + name + "\" is known; staying in " + sceneName_);
         }

@@ -75,10 +75,16 @@ public:
     // Throws SceneError (nothing is half-built) if the file is bad.
     void loadSceneFile(const std::string& path);
     // The same in two steps, for a caller that looks at the build (the files
-    // it read, say) before the scene replaces the running one.
+    // it read, say) before the scene replaces the running one. buildScene
+    // throws SceneError and changes nothing.
+    BuiltScene buildScene(const std::string& path) const;
     void loadBuiltScene(BuiltScene built, const std::string& path);
-    // Loads the scene of that name at the end of the current frame.
+    // Loads the scene of that name at the end of the current frame. If its file
+    // has become bad, the running scene plays on and the log says why.
     void LoadScene(const std::string& name);
+    // The folder scene includes must stay inside (""; the scene file's own folder).
+    void setContentRoot(const std::string& dir) { contentRoot_ = dir; }
+    const std::string& contentRoot() const { return contentRoot_; }
     const std::string& activeSceneName() const { return sceneName_; }
     const std::string& activeScenePath() const { return scenePath_; }
     uint64_t sceneLoads() const { return sceneLoads_; }
@@ -172,6 +178,7 @@ private:
     std::string pendingLoad_;
     std::string sceneName_;
     std::string scenePath_;
+    std::string contentRoot_;
     uint64_t sceneLoads_ = 0;
     uint64_t nextCreationIndex_ = 1;
     Component* current_ = nullptr;

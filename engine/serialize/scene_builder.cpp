@@ -12,6 +12,8 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <unordered_set>
 
 namespace era {
 
@@ -45,13 +47,178 @@ void JsonFieldReader::read(const nlohmann::json& j, const std::string& p, glm::q
 
 namespace {
 
+namespace fs = std::filesystem;
+
+// A folder as one spelling: absolute, normalised, without a trailing separator.
+fs::path folderPath(const std::string& dir) {
+    std::error_code ec;
+    fs::path p = fs::absolute(dir.empty() ? "." : dir, ec);
+    if (ec) p = dir;
+    p = p.lexically_normal();
+    if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
+    return p;
+}
+
+// The root itself counts as inside: naming it is a folder, not an escape.
+bool isInside(const fs::path& path, const fs::path& root) {
+    fs::path rel = path.lexically_relative(root);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
+class DiskSceneFiles final : public SceneFiles {
+public:
+    bool read(const std::string& path, size_t maxBytes, std::string& text,
+              std::string& why) const override {
+        // A device or a pipe named by mistake would be read forever, or block.
+        std::error_code ec;
+        auto status = fs::status(path, ec);
+        if (fs::is_directory(status)) {
+            why = "is a folder, not a file";
+            return false;
+        }
+        if (fs::exists(status) && !fs::is_regular_file(status)) {
+            why = "is not a regular file";
+            return false;
+        }
+        why.clear();
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return false;
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        if (size < 0) return false;
+        if (uint64_t(size) > maxBytes) {
+            why = "larger than " + std::to_string(maxBytes) + " bytes";
+            return false;
+        }
+        in.seekg(0, std::ios::beg);
+        text.resize(size_t(size));
+        in.read(text.data(), size);
+        text.resize(size_t(in.gcount()));  // cut short while being read: what was there
+        return true;
+    }
+    bool staysInside(const std::string& path, const std::string& root) const override {
+        std::error_code ec1, ec2;
+        fs::path real = fs::weakly_canonical(path, ec1);
+        fs::path realRoot = fs::weakly_canonical(root, ec2);
+        return !ec1 && !ec2 && isInside(real.lexically_normal(), folderPath(realRoot.string()));
+    }
+};
+
+// Builds the document as the library's own DOM parser would, but refuses what
+// that parser lets through silently or without bound: a key given twice in one
+// object (it keeps one of them) and over-long strings.
+class DocumentBuilder {
+public:
+    using json = nlohmann::json;
+    struct Refusal {
+        std::string where, what;
+    };
+    explicit DocumentBuilder(json& root) : root_(root) {}
+
+    bool null() { return add(nullptr); }
+    bool boolean(bool v) { return add(v); }
+    bool number_integer(json::number_integer_t v) { return add(v); }
+    bool number_unsigned(json::number_unsigned_t v) { return add(v); }
+    bool number_float(json::number_float_t v, const json::string_t&) { return add(v); }
+    bool string(json::string_t& v) {
+        if (v.size() > SceneLimits::kMaxStringBytes) tooLong(pointer(true), "a string");
+        return add(std::move(v));
+    }
+    bool binary(json::binary_t& v) { return add(std::move(v)); }
+    bool start_object(size_t) {
+        add(json::value_t::object);
+        open_.push_back(Open{added_, nullptr});
+        return true;
+    }
+    bool key(json::string_t& k) {
+        if (k.size() > SceneLimits::kMaxStringBytes) tooLong(pointer(false), "a key");
+        auto& members = open_.back().value->get_ref<json::object_t&>();
+        auto [it, fresh] = members.try_emplace(std::move(k));
+        if (!fresh) {
+            throw Refusal{pointer(false) + "/" + it->first,
+                          "the key \"" + it->first + "\" appears twice in one object"};
+        }
+        open_.back().key = &it->first;
+        element_ = &it->second;
+        return true;
+    }
+    bool end_object() {
+        open_.pop_back();
+        return true;
+    }
+    bool start_array(size_t) {
+        add(json::value_t::array);
+        open_.push_back(Open{added_, nullptr});
+        return true;
+    }
+    bool end_array() {
+        open_.pop_back();
+        return true;
+    }
+    template <class Exception>
+    bool parse_error(size_t, const std::string&, const Exception& e) {
+        throw e;
+    }
+
+private:
+    struct Open {
+        json* value;
+        const std::string* key;  // an object's member being read
+    };
+
+    template <class V>
+    bool add(V&& v) {
+        if (open_.empty()) {
+            root_ = json(std::forward<V>(v));
+            added_ = &root_;
+        } else if (json& top = *open_.back().value; top.is_array()) {
+            auto& items = top.get_ref<json::array_t&>();
+            items.emplace_back(std::forward<V>(v));
+            added_ = &items.back();
+        } else {
+            *element_ = json(std::forward<V>(v));
+            added_ = element_;
+        }
+        return true;
+    }
+    // The JSON pointer of the innermost open value; with `pending`, of the
+    // value about to be added to it.
+    std::string pointer(bool pending) const {
+        std::string p;
+        for (size_t i = 0; i < open_.size(); ++i) {
+            const bool last = i + 1 == open_.size();
+            const json& v = *open_[i].value;
+            if (v.is_object()) {
+                if ((!last || pending) && open_[i].key) p += "/" + *open_[i].key;
+            } else {
+                p += "/" + std::to_string(last && pending ? v.size() : v.size() - 1);
+            }
+        }
+        return p;
+    }
+    [[noreturn]] static void tooLong(const std::string& where, const char* what) {
+        throw Refusal{where, std::string(what) + " longer than " +
+                                 std::to_string(SceneLimits::kMaxStringBytes) + " bytes"};
+    }
+
+    json& root_;
+    std::vector<Open> open_;
+    json* element_ = nullptr;
+    json* added_ = nullptr;
+};
+
 struct Builder {
     const ComponentRegistry& registry;
+    const SceneFiles& files;
+    fs::path contentRoot;
     BuiltScene scene;
     std::vector<JsonFieldReader::PendingRef> refs;
     std::vector<std::string> fileStack;  // the files being read, as identity() keys
     std::set<std::string> includedFiles;
-    std::vector<std::unique_ptr<JsonFieldReader>> readers;
+    // One reader per file: a reader per object cost more than the object itself.
+    std::map<std::string, std::unique_ptr<JsonFieldReader>, std::less<>> readers;
+    std::unordered_set<std::string_view> rootNames;  // scene and template roots share one namespace
+    size_t sceneBytes = 0;
 
     // One spelling per file, however a scene or an include names it.
     static std::string identity(const std::string& path) {
@@ -154,21 +321,56 @@ struct Builder {
         return out;
     }
 
-    static nlohmann::json parseText(const std::string& text, const std::string& file) {
-        // Same tokens, so the same document; a faulty file is parsed again as
-        // it is, for messages that point into the text as written.
-        try {
-            return nlohmann::json::parse(withoutWhitespace(text));
-        } catch (const nlohmann::json::exception&) {
+    // Where the character at `target` of withoutWhitespace(text) stands in
+    // text itself: the same walk, counting instead of copying.
+    static size_t offsetInText(const std::string& text, size_t target) {
+        size_t o = 0;
+        char last = '\0';
+        const char* begin = text.data();
+        const char* p = begin;
+        const char* end = p + text.size();
+        while (p < end) {
+            char c = *p;
+            if (c == '"') {
+                const char* start = p++;
+                while (p < end && *p != '"') p += *p == '\\' ? 2 : 1;
+                p = p < end ? p + 1 : end;
+                const size_t length = size_t(p - start);
+                if (target < o + length) return size_t(start - begin) + (target - o);
+                o += length;
+                last = p[-1];
+            } else if (isJsonSpace(c)) {
+                while (p < end && isJsonSpace(*p)) ++p;
+                if (o != 0 && p < end && isWordChar(last) && isWordChar(*p)) {
+                    if (target == o) return size_t(p - begin) - 1;
+                    ++o;
+                    last = ' ';
+                }
+            } else {
+                if (target == o) return size_t(p - begin);
+                ++o;
+                last = c;
+                ++p;
+            }
         }
+        return text.size();
+    }
+
+    // One parse: a faulty file's place comes from the parser's byte offset,
+    // carried back to the text as written.
+    static nlohmann::json parseText(const std::string& text, const std::string& file) {
+        nlohmann::json doc;
+        DocumentBuilder builder(doc);
         try {
-            return nlohmann::json::parse(text);
+            nlohmann::json::sax_parse(withoutWhitespace(text), &builder);
+        } catch (const DocumentBuilder::Refusal& r) {
+            throw SceneError(file, r.where, r.what);
         } catch (const nlohmann::json::parse_error& e) {
             std::string what = e.what();
             auto pos = what.find("syntax error");
             if (pos != std::string::npos) what = what.substr(pos);
-            throw SceneError(file, lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0),
-                             "not valid JSON (" + what + ")");
+            const size_t at = offsetInText(text, e.byte > 0 ? e.byte - 1 : 0);
+            throw SceneError(file, lineAndColumn(text, at), "not valid JSON (" + what + ")");
         } catch (const nlohmann::json::out_of_range& e) {
             // A number too large for a double ("1e999"); the parser names it but not
             // where it is, so point at its first appearance.
@@ -183,26 +385,7 @@ struct Builder {
             }
             throw SceneError(file, where, "not valid JSON (" + what + ")");
         }
-    }
-
-    // A device or a pipe named by mistake would be read forever, or block.
-    static std::string notAFile(const std::string& path) {
-        std::error_code ec;
-        auto status = std::filesystem::status(path, ec);
-        if (std::filesystem::is_directory(status)) return "is a folder, not a file";
-        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-            return "is not a regular file";
-        }
-        return "";
-    }
-
-    static std::string readFile(const std::string& path) {
-        if (std::string why = notAFile(path); !why.empty()) throw SceneError(path, "", why);
-        std::ifstream in(path, std::ios::binary);
-        if (!in) throw SceneError(path, "", "cannot open the file");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        return doc;
     }
 
     void fail(const std::string& file, const std::string& where, const std::string& what) {
@@ -231,22 +414,40 @@ struct Builder {
                 const auto& entry = (*inc)[i];
                 std::string where = "/include/" + std::to_string(i);
                 if (!entry.is_string()) fail(file, where, "expected a file name");
-                std::filesystem::path included =
-                    std::filesystem::path(baseDir) / entry.get<std::string>();
+                const std::string& named = entry.get_ref<const std::string&>();
+                const std::string rootText = contentRoot.string();
+                if (fs::path(named).has_root_path()) {
+                    fail(file, where, "refused the included file " + named +
+                                          ": an include is a path relative to the file naming it, inside the "
+                                          "content root " + rootText + " (set another with --content-root)");
+                }
+                std::filesystem::path included = std::filesystem::path(baseDir) / named;
                 std::string incPath = included.lexically_normal().string();
+                if (!isInside(folderPath(incPath), contentRoot)) {
+                    fail(file, where, "refused the included file " + named + ": it lies outside the content root " +
+                                          rootText + " (set another with --content-root)");
+                }
+                if (!files.staysInside(incPath, rootText)) {
+                    fail(file, where, "refused the included file " + named + ": a symbolic link leads outside the "
+                                          "content root " + rootText + " (set another with --content-root)");
+                }
                 std::string key = identity(incPath);
                 for (const auto& open : fileStack) {
                     if (open == key) fail(file, where, "includes itself (through " + incPath + ")");
                 }
                 // A file reached twice (a diamond) adds its templates once.
                 if (!includedFiles.insert(key).second) continue;
-                if (std::string why = notAFile(incPath); !why.empty()) {
-                    fail(file, where, "cannot open the included file " + incPath + ": " + why);
+                if (includedFiles.size() > SceneLimits::kMaxIncludes) {
+                    fail(file, where, "more than " + std::to_string(SceneLimits::kMaxIncludes) +
+                                          " included files in one scene");
                 }
-                std::ifstream probe(incPath, std::ios::binary);
-                if (!probe) fail(file, where, "cannot open the included file " + incPath);
+                // Never the file's own bytes in a message: it may not be a scene file at all.
+                std::string text, why;
+                if (!files.read(incPath, SceneLimits::kMaxFileBytes, text, why)) {
+                    fail(file, where, "cannot open the included file " + incPath + (why.empty() ? "" : ": " + why));
+                }
+                countBytes(text.size(), file, where);
                 fileStack.push_back(key);
-                std::string text = readFile(incPath);
                 root(*parse(text, incPath), incPath, included.parent_path().string(), false);
                 fileStack.pop_back();
             }
@@ -255,23 +456,45 @@ struct Builder {
             if (auto objs = doc.find("objects"); objs != doc.end()) {
                 if (!objs->is_array()) fail(file, "/objects", "expected an array of objects");
                 for (size_t i = 0; i < objs->size(); ++i) {
-                    scene.roots.push_back(
-                        &object((*objs)[i], file, "/objects/" + std::to_string(i), nullptr, false));
+                    std::string where = "/objects/" + std::to_string(i);
+                    GameObject& o = object((*objs)[i], file, where, nullptr, false);
+                    uniqueRoot(o, file, where);
+                    scene.roots.push_back(&o);
                 }
             }
         }
         if (auto tpls = doc.find("templates"); tpls != doc.end()) {
             if (!tpls->is_array()) fail(file, "/templates", "expected an array of objects");
             for (size_t i = 0; i < tpls->size(); ++i) {
-                scene.templateRoots.push_back(
-                    &object((*tpls)[i], file, "/templates/" + std::to_string(i), nullptr, true));
+                std::string where = "/templates/" + std::to_string(i);
+                GameObject& o = object((*tpls)[i], file, where, nullptr, true);
+                uniqueRoot(o, file, where);
+                scene.templateRoots.push_back(&o);
             }
         }
     }
 
     JsonFieldReader& readerFor(const std::string& file) {
-        readers.push_back(std::make_unique<JsonFieldReader>(file, refs));
-        return *readers.back();
+        auto it = readers.find(file);
+        if (it == readers.end()) it = readers.emplace(file, std::make_unique<JsonFieldReader>(file, refs)).first;
+        return *it->second;
+    }
+
+    void countBytes(size_t bytes, const std::string& file, const std::string& where) {
+        sceneBytes += bytes;
+        if (sceneBytes > SceneLimits::kMaxSceneBytes) {
+            fail(file, where, "the scene and its includes come to more than " +
+                                  std::to_string(SceneLimits::kMaxSceneBytes) + " bytes");
+        }
+    }
+
+    // Object paths name objects in references and animations, so no two
+    // siblings share a name: one of them could never be reached.
+    void uniqueRoot(const GameObject& o, const std::string& file, const std::string& where) {
+        if (!rootNames.insert(o.name).second) {
+            fail(file, where, "another root object is already named \"" + o.name +
+                                  "\" (object paths must be unique)");
+        }
     }
 
     // Building recurses once per level of children; a file nested thousands
@@ -283,6 +506,9 @@ struct Builder {
         if (!j.is_object()) fail(file, where, std::string("expected an object, got ") + jsonKindName(j));
         if (depth > kMaxDepth) {
             fail(file, where, "objects nested deeper than " + std::to_string(kMaxDepth) + " levels");
+        }
+        if (scene.objects.size() >= SceneLimits::kMaxObjects) {
+            fail(file, where, "more than " + std::to_string(SceneLimits::kMaxObjects) + " objects in one scene");
         }
         auto owned = std::make_unique<GameObject>();
         GameObject& o = *owned;
@@ -347,9 +573,14 @@ struct Builder {
         if (o.name.empty() || !j.contains("name")) fail(file, where, "the object has no \"name\"");
         if (auto children = j.find("children"); children != j.end()) {
             if (!children->is_array()) fail(file, where + "/children", "expected an array of objects");
+            std::unordered_set<std::string_view> names;
             for (size_t i = 0; i < children->size(); ++i) {
-                object((*children)[i], file, where + "/children/" + std::to_string(i), &o, isTemplate,
-                       depth + 1);
+                std::string at = where + "/children/" + std::to_string(i);
+                GameObject& child = object((*children)[i], file, at, &o, isTemplate, depth + 1);
+                if (children->size() > 1 && !names.insert(child.name).second) {
+                    fail(file, at, "\"" + o.path() + "\" already has a child named \"" + child.name +
+                                       "\" (object paths must be unique)");
+                }
             }
         }
         return o;
@@ -374,9 +605,21 @@ struct Builder {
 
 }  // namespace
 
+const SceneFiles& diskSceneFiles() {
+    static const DiskSceneFiles disk;
+    return disk;
+}
+
 BuiltScene buildSceneText(const std::string& text, const std::string& displayName,
-                          const ComponentRegistry& registry, const std::string& baseDir) {
-    Builder b{registry, {}, {}, {Builder::identity(displayName)}, {}, {}};
+                          const ComponentRegistry& registry, const std::string& baseDir,
+                          const SceneSource& source) {
+    const SceneFiles& files = source.files ? *source.files : diskSceneFiles();
+    Builder b{registry, files, folderPath(source.contentRoot.empty() ? baseDir : source.contentRoot),
+              {}, {}, {Builder::identity(displayName)}, {}, {}, {}, 0};
+    if (text.size() > SceneLimits::kMaxFileBytes) {
+        throw SceneError(displayName, "", "larger than " + std::to_string(SceneLimits::kMaxFileBytes) + " bytes");
+    }
+    b.countBytes(text.size(), displayName, "");
     b.root(*b.parse(text, displayName), displayName, baseDir, true);
     b.resolve(displayName);
     b.trimParseCache();
@@ -390,13 +633,28 @@ void forgetParsedSceneFiles() {
     cache.files.clear();
 }
 
-BuiltScene buildSceneFile(const std::string& path, const ComponentRegistry& registry) {
-    std::string text = Builder::readFile(path);
+BuiltScene buildSceneFile(const std::string& path, const ComponentRegistry& registry,
+                          const SceneSource& source) {
+    std::string text, why;
+    if (!diskSceneFiles().read(path, SceneLimits::kMaxFileBytes, text, why)) {
+        throw SceneError(path, "", why.empty() ? "cannot open the file" : why);
+    }
     std::string base = std::filesystem::path(path).parent_path().string();
     if (base.empty()) base = ".";
-    BuiltScene scene = buildSceneText(text, path, registry, base);
+    BuiltScene scene = buildSceneText(text, path, registry, base, source);
     scene.files.insert(scene.files.begin(), Builder::identity(path));
     return scene;
+}
+
+std::string contentRootFor(const std::string& scenePath, const std::string& explicitRoot,
+                           const std::string& assetsDir) {
+    if (!explicitRoot.empty()) return explicitRoot;
+    if (assetsDir.empty()) return "";
+    std::error_code ec1, ec2;
+    fs::path scene = fs::weakly_canonical(scenePath, ec1);
+    fs::path assets = fs::weakly_canonical(assetsDir, ec2);
+    if (ec1 || ec2) return "";
+    return isInside(scene.lexically_normal(), folderPath(assets.string())) ? assetsDir : "";
 }
 
 }  // namespace era

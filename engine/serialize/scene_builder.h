@@ -10,6 +10,7 @@
 #include "engine/serialize/fields.h"
 #include "engine/serialize/registry.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,10 +25,49 @@ struct BuiltScene {
     std::vector<std::string> files;  // every file the build read, the scene's own first
 };
 
+// What one scene may cost at most; crossing a limit is a SceneError naming the
+// place. Far above the game's own content (a 340 KB scene, 8 level files of
+// 32 KB, about 700 objects, strings under 50 bytes), far below what hurts a phone.
+struct SceneLimits {
+    static constexpr size_t kMaxFileBytes = size_t(8) << 20;    // one file
+    static constexpr size_t kMaxSceneBytes = size_t(16) << 20;  // the scene and its includes together
+    static constexpr size_t kMaxObjects = 50000;                // objects and templates, children included
+    static constexpr size_t kMaxStringBytes = 4096;             // one string or key
+    static constexpr size_t kMaxIncludes = 64;                  // included files, at every depth
+};
+
+// Where included files come from: the disk, or memory (the fuzzer).
+class SceneFiles {
+public:
+    virtual ~SceneFiles() = default;
+    // The text of `path` into `text`; otherwise false with why ("" when the file
+    // is simply missing or unreadable, else a reason such as "is a folder, not a file").
+    // A file above `maxBytes` is refused unread.
+    virtual bool read(const std::string& path, size_t maxBytes, std::string& text,
+                      std::string& why) const = 0;
+    // Whether `path`, already lexically inside `root`, stays inside it once
+    // resolved as it would be opened (symbolic links followed).
+    virtual bool staysInside(const std::string& path, const std::string& root) const = 0;
+};
+const SceneFiles& diskSceneFiles();
+
+struct SceneSource {
+    // Includes must resolve inside this folder; empty: the scene file's own folder.
+    std::string contentRoot;
+    const SceneFiles* files = nullptr;  // null: the disk
+};
+
 // Throws SceneError naming the file and the place in it.
-BuiltScene buildSceneFile(const std::string& path, const ComponentRegistry& registry);
+BuiltScene buildSceneFile(const std::string& path, const ComponentRegistry& registry,
+                          const SceneSource& source = {});
 BuiltScene buildSceneText(const std::string& text, const std::string& displayName,
-                          const ComponentRegistry& registry, const std::string& baseDir = ".");
+                          const ComponentRegistry& registry, const std::string& baseDir = ".",
+                          const SceneSource& source = {});
+
+// The content root a game run uses for `scenePath`: `explicitRoot` if given,
+// else `assetsDir` when the scene lies inside it, else "" (the scene's folder).
+std::string contentRootFor(const std::string& scenePath, const std::string& explicitRoot,
+                           const std::string& assetsDir);
 
 // The files of the last build stay parsed, so building them again (a scene
 // reload) skips parsing a file whose text has not changed. This forgets them.

@@ -258,4 +258,33 @@ TEST(CommandLine, aRunThatDidNotDoWhatWasAskedExitsOneAndSaysWhy) {
     }
 }
 
+// A copy of the game's scene outside the assets folder has its own folder as
+// content root, so its ../levels/ includes are refused, naming the way out;
+// --content-root lets them in.
+TEST(CommandLine, aSceneOutsideTheAssetsIncludesOnlyWithinItsContentRoot) {
+    era::testing::TempDir scratch("era-cli");
+    fs::copy(std::string(ERA_SOURCE_DIR) + "/assets", scratch / "copy", fs::copy_options::recursive);
+    const std::string scene = (scratch / "copy/scenes/main.scene.json").string();
+    std::string error;
+    app::Options refused = parse({"--headless", "--scene", scene, "--data-dir", (scratch / "d1").string()});
+    app::Options allowed = parse({"--headless", "--scene", scene, "--data-dir", (scratch / "d2").string(),
+                                  "--content-root", (scratch / "copy").string(), "--frames", "30"},
+                                 &error);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(allowed.contentRoot, (scratch / "copy").string());
+
+    ::testing::internal::CaptureStderr();
+    app::RunReport r = app::runGame(refused);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(err.find(scene + ": /include/0: refused the included file ../levels/"), std::string::npos) << err;
+    EXPECT_NE(err.find("--content-root"), std::string::npos) << err;
+
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(app::runGame(allowed).exitCode, 0);
+    ::testing::internal::GetCapturedStdout();
+    parse({"--content-root", ""}, &error);
+    EXPECT_NE(error.find("--content-root"), std::string::npos);
+}
+
 }  // namespace

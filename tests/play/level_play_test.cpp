@@ -9,7 +9,11 @@
 #include "game/presentation/ui_controller.h"
 #include "game/runner/player_controller.h"
 
+#include "tests/support/temp_dir.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <vector>
 
@@ -141,6 +145,41 @@ TEST(LevelPlay, aRestartReplaysTheSameLevel) {
     ASSERT_TRUE(w.playLevels(2));
     EXPECT_EQ(w.bot.results()[0].year, w.bot.results()[1].year);
     EXPECT_EQ(w.bot.results()[1].levelIndex, 0);
+}
+
+// A level file deleted, then cut short, while the game runs: NEXT warns
+// (trace `warning`) and leaves the won level on screen instead of ending the
+// game; once the file is back, NEXT plays the next level.
+TEST(LevelPlay, aReloadFromADamagedLevelFileWarnsAndPlaysOn) {
+    namespace fs = std::filesystem;
+    era::testing::TempDir dir("era-play-reload");
+    fs::copy(std::string(ERA_SOURCE_DIR) + "/assets", dir.path(), fs::copy_options::recursive);
+    PlayWorld w("right", "reload", 2, dir.path().string());
+    ASSERT_TRUE(w.playLevels(1));
+    const fs::path level = dir / "levels/1920s.json";
+    const std::string good = era::testing::readBytes(level);
+
+    for (const bool deleted : {true, false}) {
+        SCOPED_TRACE(deleted ? "deleted" : "cut short");
+        if (deleted) {
+            fs::remove(level);
+        } else {
+            era::testing::writeBytes(level, good.substr(0, good.size() / 2));
+        }
+        const uint64_t warnings = era::log().warningCount();
+        for (int i = 0; i < 30 * 10 && era::log().warningCount() == warnings; ++i) w.frame();
+        ASSERT_GT(era::log().warningCount(), warnings) << "NEXT was never tapped";
+        EXPECT_NE(era::log().lastWarning().find(level.string()), std::string::npos) << era::log().lastWarning();
+        EXPECT_EQ(w.engine->sceneLoads(), 1u);
+        w.seconds(2.0);
+        EXPECT_EQ(w.bot.results().size(), 1u);
+        EXPECT_EQ(w.engine->sceneLoads(), 1u);
+    }
+
+    era::testing::writeBytes(level, good);
+    ASSERT_TRUE(w.playLevels(2));
+    EXPECT_EQ(w.engine->sceneLoads(), 2u);
+    EXPECT_TRUE(w.bot.results()[1].won);
 }
 
 }  // namespace

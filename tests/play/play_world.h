@@ -9,11 +9,13 @@
 namespace play {
 
 struct PlayWorld : app::PlayedGame {
-    explicit PlayWorld(const std::string& policy, const std::string& next = "reload", uint64_t seed = 1)
+    // `assets`: a folder laid out as the game's own (scenes/, levels/).
+    explicit PlayWorld(const std::string& policy, const std::string& next = "reload", uint64_t seed = 1,
+                       const std::string& assets = std::string(ERA_SOURCE_DIR) + "/assets")
         : PlayedGame(policy, next, seed), engine(&runtime.engine()) {
         era::log().setQuiet(true);
         era::log().reset();
-        load(std::string(ERA_SOURCE_DIR) + "/assets/scenes/main.scene.json");
+        runtime.load(assets + "/scenes/main.scene.json", assets);
     }
 
     era::Engine* engine;

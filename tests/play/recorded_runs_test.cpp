@@ -67,6 +67,7 @@ app::Options optionsFor(const fs::path& recording, const fs::path& trace, const 
                                      "--seed", stem.substr(b + 1),
                                      "--levels", "3",
                                      "--scene", (kGolden / "scenes" / "main.scene.json").string(),
+                                     "--content-root", kGolden.string(),
                                      "--data-dir", data.string(),
                                      "--trace", trace.string()};
     std::vector<char*> argv;

@@ -25,7 +25,8 @@ const fs::path kFindings = fs::path(ERA_FIXTURE_DIR) / "fuzz";
 // What the message must say, for the findings that came with an explanation.
 const std::map<std::string, std::string> kExpected = {
     {"deep_children.json", "objects nested deeper than 256 levels"},      // was a stack overflow
-    {"include_device.json", "/include/0: cannot open the included file /dev/zero: is not a regular file"},  // was read forever
+    // Was read forever; now refused unopened, as every absolute include is.
+    {"include_device.json", "/include/0: refused the included file /dev/zero: an include is a path relative"},
     {"include_folder.json", "is a folder, not a file"},
     {"int_wraps_around.json", "/objects/0/components/0/NumberNeedsToWin: number out of range"},  // was read as -1
     {"enum_out_of_range.json", "/objects/0/components/0/mesh: expected a number from 0 to 5 or a name"},

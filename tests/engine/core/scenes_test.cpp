@@ -1,6 +1,9 @@
 // Scenes: built from their file; LoadScene rebuilds at the end of the frame,
 // keeping only what is marked to survive.
 #include "tests/engine/test_support.h"
+#include "tests/support/temp_dir.h"
+
+#include <filesystem>
 
 namespace era::test {
 namespace {
@@ -94,6 +97,62 @@ TEST_F(ScenesTest, LoadingAnUnknownSceneNameWarnsAndStays) {
     EXPECT_TRUE(player);
     EXPECT_EQ(engine.activeSceneName(), "Basic");
     EXPECT_THAT(log().lastWarning(), ::testing::HasSubstr("Nowhere"));
+}
+
+// A file changed under the running game: the reload fails before anything
+// changes, the scene that runs plays on, and the log (and so the trace) says why.
+TEST_F(ScenesTest, AReloadFromADamagedOrMissingFileWarnsAndKeepsTheRunningScene) {
+    namespace fs = std::filesystem;
+    struct Damage {
+        const char* name;
+        const char* file;      // of the scene's two files
+        const char* contents;  // nullptr: deleted
+        const char* warning;   // in the warning
+    };
+    const Damage damages[] = {
+        {"cut short", "basic.scene.json", "{\"scene\": \"Basic\", \"objects\": [{\"na", "not valid JSON"},
+        {"deleted", "basic.scene.json", nullptr, "cannot open the file"},
+        {"include deleted", "enemy.templates.json", nullptr, "cannot open the included file"},
+        {"include changed", "enemy.templates.json", "{\"templates\": [{\"name\": 5}]}", "expected a name"},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        era::testing::TempDir dir("era-reload");
+        for (const char* f : {"basic.scene.json", "enemy.templates.json"}) fs::copy_file(fixture(f), dir / f);
+        const std::string scene = (dir / "basic.scene.json").string();
+        engine.loadSceneFile(scene);
+        frames(2);
+        Ref<Probe> player(probeAt("Player"));
+        const uint64_t loads = engine.sceneLoads();
+        const size_t objects = engine.objectCount();
+        const uint64_t warnings = log().warningCount();
+        const std::string good = era::testing::readBytes(dir / d.file);
+
+        if (d.contents) {
+            era::testing::writeBytes(dir / d.file, d.contents);
+        } else {
+            fs::remove(dir / d.file);
+        }
+        engine.LoadScene("Basic");
+        ASSERT_NO_THROW(frames(1));
+        EXPECT_EQ(engine.sceneLoads(), loads);
+        EXPECT_EQ(engine.objectCount(), objects);
+        EXPECT_EQ(log().warningCount(), warnings + 1);
+        EXPECT_THAT(log().lastWarning(), ::testing::HasSubstr(d.warning));
+        EXPECT_THAT(log().lastWarning(), ::testing::HasSubstr((dir / d.file).string()));
+        ASSERT_TRUE(player);
+        const int updates = player->updates;
+        frames(1);
+        EXPECT_EQ(player->updates, updates + 1) << "the old scene runs on";
+
+        // Mended, the next reload goes through.
+        era::testing::writeBytes(dir / d.file, good);
+        engine.LoadScene("Basic");
+        frames(1);
+        EXPECT_EQ(engine.sceneLoads(), loads + 1);
+        EXPECT_FALSE(player);
+        EXPECT_NE(engine.find("Player"), nullptr);
+    }
 }
 
 }  // namespace
