@@ -305,7 +305,7 @@ RunReport runGame(const Options& options) {
     era::log().printSummary();
     era::trace().close();
 
-    outcome.traceError = era::trace().writeError();
+    if (!o.trace.empty()) outcome.traceError = era::trace().writeError();  // not an earlier run's
     if (!outcome.traceError.empty()) outcome.traceError = o.trace + ": " + outcome.traceError;
     outcome.levelsAsked = o.levelsSet && !bot.idle() ? o.levels : 0;
     outcome.levelsPlayed = static_cast<int>(report.levels.size());
