@@ -15,7 +15,9 @@
 namespace play {
 
 struct PlayWorld {
-    explicit PlayWorld(const std::string& policy, const std::string& next = "reload", uint64_t seed = 1)
+    // `scene` empty: the game's main scene.
+    explicit PlayWorld(const std::string& policy, const std::string& next = "reload", uint64_t seed = 1,
+                       const std::string& scene = {})
         : bot(policy, next, seed) {
         era::registerEngineComponents(registry);
         game::registerGameComponents(registry);
@@ -24,8 +26,10 @@ struct PlayWorld {
         engine->random.seed(seed);
         era::log().setQuiet(true);
         era::log().reset();
-        engine->loadSceneFile(std::string(ERA_SOURCE_DIR) + "/assets/scenes/main.scene.json");
+        engine->loadSceneFile(scene.empty() ? mainScene() : scene);
     }
+
+    static std::string mainScene() { return std::string(ERA_SOURCE_DIR) + "/assets/scenes/main.scene.json"; }
 
     void frame() {
         pointer.clear();
