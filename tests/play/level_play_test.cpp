@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -91,6 +93,29 @@ TEST(LevelPlay, aLossKicksTheEndingModelWellClearOfTheCouple) {
     ASSERT_NE(body, nullptr);
     EXPECT_FALSE(body->isKinematic);
     EXPECT_TRUE(game::UIController::instance->restartPanel->activeInHierarchy());
+}
+
+// He turns to her before the kick as a person does: about the vertical only,
+// although her pivot (at her hips) sits higher than his (at his feet).
+TEST(LevelPlay, aLossTurnsTheCompanionToTheEndingModelStayingUpright) {
+    PlayWorld w("wrong", "reload", 11);
+    auto* player = game::PlayerController::instance.get();
+    era::Transform& male = player->MaleAnim->gameObject().transform;
+    float worstTilt = 0.0f;
+    while (w.bot.results().empty() && w.engine->time.unscaledTime < 60.0) {
+        w.frame();
+        worstTilt = std::max(worstTilt, glm::degrees(std::acos(std::clamp(male.up().y, -1.0f, 1.0f))));
+    }
+    ASSERT_FALSE(w.bot.results().empty());
+    ASSERT_FALSE(w.bot.results()[0].won);
+    w.watch(1.0);  // the half-second turn is over
+    EXPECT_LT(worstTilt, 0.5f) << "degrees off upright";
+    // Facing her: the level direction to the ending model's own (unmoved) pivot.
+    glm::vec3 toHer = player->endingFemale->transform.position() - male.position();
+    glm::vec2 want = glm::normalize(glm::vec2(toHer.x, toHer.z));
+    glm::vec2 facing = glm::normalize(glm::vec2(male.forward().x, male.forward().z));
+    EXPECT_GT(glm::dot(want, facing), std::cos(glm::radians(1.0f)));
+    EXPECT_NEAR(male.forward().y, 0.0f, 1e-3f);
 }
 
 TEST(LevelPlay, theEndingModelWearsTheChosenPiecesAtTheFinish) {
