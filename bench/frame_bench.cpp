@@ -59,9 +59,17 @@ Phase phaseNow(const era::Engine& engine) {
     return Phase::Other;
 }
 
+// Counts the engine's fixed (physics) steps.
+struct StepCounter : era::System {
+    void fixedStep(float) override { ++steps; }
+    int64_t steps = 0;
+};
+
 // The main scene with nobody at the controls but for the first tap of each run.
 struct Game {
-    Game() : world("none") {}
+    Game() : world("none") {
+        steps = &static_cast<StepCounter&>(world.engine->addSystem(std::make_unique<StepCounter>()));
+    }
 
     // A fresh run: the scene as loaded, then the first tap (press and release).
     void startRun() {
@@ -90,6 +98,7 @@ struct Game {
     }
 
     play::PlayWorld world;
+    StepCounter* steps = nullptr;
     std::vector<era::PointerEvent> none;
     int framesInRun = 0;
 };
@@ -128,9 +137,11 @@ void steadyFrame(benchmark::State& state, Phase phase) {
     g.startRun();
     bench::AllocCount total;
     int64_t allocating = 0;
+    int64_t steps = 0;
     for (auto _ : state) {
         g.reach(phase);
         const bench::AllocCount before = bench::allocations();
+        const int64_t stepsBefore = g.steps->steps;
         const auto start = Clock::now();
         {
             auto scope = traceIfAsked();
@@ -142,8 +153,12 @@ void steadyFrame(benchmark::State& state, Phase phase) {
         total.count += after.count - before.count;
         total.bytes += after.bytes - before.bytes;
         allocating += after.count != before.count ? 1 : 0;
+        steps += g.steps->steps - stepsBefore;
     }
     reportAllocations(state, total, allocating);
+    // A physics step is a fixed slice of scaled time, so the steps a frame runs
+    // follow from the frame's scaled length and the step the game has set.
+    state.counters["steps/frame"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
 }
 
 void BM_FrameWalk(benchmark::State& state) { steadyFrame(state, Phase::Walk); }

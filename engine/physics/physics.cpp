@@ -186,23 +186,32 @@ void Physics::reportTriggers() {
     moved_.clear();
     poseStamp_ = Transform::newPoseStamp();  // writeBack has moved the bodies
     const uint64_t report = ++reports_;
+    bool allMeasured = true;
     for (BoxCollider* c : colliders) {
         if (!c->enabled || !takesPart(c->gameObject())) continue;
-        Volume v{c, c->attachedRigidbody(), {}, {}, {}, {}, false};
+        Volume v{c, c->attachedRigidbody(), {}, {}, {}, {}, {}, {}, false};
         physics_detail::boundsOf(*c, c->transform().localToWorldMatrix(poseStamp_), v.min, v.max);
         // The path starts where the previous report saw it; one that did not
         // (new, or switched off meanwhile) has no path yet.
         Collider::Reported& seen = c->reported;
         const bool measured = seen.report != 0 && seen.report + 1 == report;
+        allMeasured = allMeasured && measured;
         v.fromMin = measured ? seen.min : v.min;
         v.fromMax = measured ? seen.max : v.max;
         v.moved = v.fromMin != v.min || v.fromMax != v.max;
+        v.pathMin = v.moved ? glm::min(v.fromMin, v.min) : v.min;
+        v.pathMax = v.moved ? glm::max(v.fromMax, v.max) : v.max;
         seen.report = report;
         seen.min = v.min;
         seen.max = v.max;
         if (v.moved) moved_.push_back(static_cast<uint32_t>(volumes_.size()));
         volumes_.push_back(v);
     }
+    // The same volumes as at the previous report, none of them moved (the later
+    // steps of a frame, before game code moves anything): the same pairs touch.
+    const bool unchanged = allMeasured && moved_.empty() && volumes_.size() == reportedVolumes_;
+    reportedVolumes_ = volumes_.size();
+    if (unchanged) return;
     auto counts = [](const Volume& a, const Volume& b) {
         if (!a.body && !b.body) return false;  // static against static never meets
         if (!a.collider->isTrigger && !b.collider->isTrigger) return false;
@@ -246,6 +255,8 @@ void Physics::reportTriggers() {
         for (uint32_t k = 0; k < volumes_.size(); ++k) {
             const Volume& b = volumes_[k];
             if (k == m || (b.moved && k < m)) continue;  // two moved volumes: once
+            // Boxes around each whole path first: most pairs are far apart.
+            if (!overlaps(a.pathMin, a.pathMax, b.pathMin, b.pathMax)) continue;
             if (!counts(a, b) || overlaps(a.min, a.max, b.min, b.max)) continue;
             float at = 1.0f;
             if (!pathsMeet(a, b, at)) continue;

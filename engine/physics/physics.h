@@ -216,6 +216,7 @@ private:
         Rigidbody* body;
         glm::vec3 min, max;          // now
         glm::vec3 fromMin, fromMax;  // at the previous report (now, if not measured then)
+        glm::vec3 pathMin, pathMax;  // around both
         bool moved;
     };
     struct Pair {
@@ -243,6 +244,7 @@ private:
     std::vector<uint32_t> moved_;  // volumes whose bounds changed since the previous report
     std::vector<Entry> entries_;
     uint64_t reports_ = 0;
+    size_t reportedVolumes_ = 0;  // how many volumes the previous report measured
     uint64_t poseStamp_ = 0;  // Transform::localToWorldMatrix(stamp) while no pose changes
 };
 
