@@ -195,7 +195,7 @@ void Physics::reportTriggers() {
         // (new, or switched off meanwhile) has no path yet.
         Collider::Reported& seen = c->reported;
         const bool measured = seen.report != 0 && seen.report + 1 == report;
-        allMeasured = allMeasured && measured;
+        allMeasured = allMeasured && measured && seen.body == v.body && seen.trigger == c->isTrigger;
         v.fromMin = measured ? seen.min : v.min;
         v.fromMax = measured ? seen.max : v.max;
         v.moved = v.fromMin != v.min || v.fromMax != v.max;
@@ -204,11 +204,14 @@ void Physics::reportTriggers() {
         seen.report = report;
         seen.min = v.min;
         seen.max = v.max;
+        seen.body = v.body;
+        seen.trigger = c->isTrigger;
         if (v.moved) moved_.push_back(static_cast<uint32_t>(volumes_.size()));
         volumes_.push_back(v);
     }
-    // The same volumes as at the previous report, none of them moved (the later
-    // steps of a frame, before game code moves anything): the same pairs touch.
+    // The same volumes as at the previous report, alike and none of them moved
+    // (the later steps of a frame, before game code moves anything): the same
+    // pairs touch, and nothing is new.
     const bool unchanged = allMeasured && moved_.empty() && volumes_.size() == reportedVolumes_;
     reportedVolumes_ = volumes_.size();
     if (unchanged) return;
@@ -281,7 +284,7 @@ void Physics::reportTriggers() {
     }
 }
 
-// Both volumes move in straight lines from their previous bounds to today's over
+// Both volumes move in straight lines from their previous bounds to their bounds now over
 // the step (s from 0 to 1). Per axis they overlap while a.min - b.max < 0 and
 // b.min - a.max < 0, each linear in s; the step's overlap is where all six hold.
 bool Physics::pathsMeet(const Volume& a, const Volume& b, float& at) {

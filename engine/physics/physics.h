@@ -64,6 +64,8 @@ public:
 
         uint64_t report = 0;  // the report that measured it; 0 for none
         glm::vec3 min{0.0f}, max{0.0f};
+        const Rigidbody* body = nullptr;  // what it moved with then
+        bool trigger = false;
     };
     Reported reported;
 };

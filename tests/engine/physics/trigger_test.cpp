@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 using namespace era;
@@ -193,6 +194,32 @@ TEST(TriggerPath, AFastFreeBodyMeetsAThinTriggerItCrossesWithinOneStep) {
     s.run(0.2);
 
     EXPECT_EQ(ears.hits, std::vector<std::string>{"Gate"});
+}
+
+// Nothing moves, but a resting overlap starts to count: it is a new contact.
+TEST(TriggerEnter, AnOverlapThatStartsToCountWithoutAnyMoveIsReported) {
+    using Step = std::function<void(PhysicsScene&, GameObject& a, GameObject& b)>;
+    struct Change {
+        const char* name;
+        Step before, after;
+    };
+    const Step aTrigger = [](PhysicsScene&, GameObject& a, GameObject&) {
+        a.GetComponent<BoxCollider>()->isTrigger = true;
+    };
+    const Step bBody = [](PhysicsScene& s, GameObject&, GameObject& b) { s.body(b, true, false); };
+    for (const Change& change : {Change{"becomes a trigger", bBody, aTrigger},
+                                 Change{"gets a body", aTrigger, bBody}}) {
+        PhysicsScene s;
+        GameObject& a = s.box("A", {0, 0, 0}, glm::vec3(1), false);
+        GameObject& b = s.box("B", {0.5f, 0, 0}, glm::vec3(1), false);
+        auto& ears = a.AddComponent<TriggerRecorder>();
+        change.before(s, a, b);
+        s.run(0.2);
+        ASSERT_TRUE(ears.hits.empty()) << change.name;
+        change.after(s, a, b);
+        s.run(0.2);
+        EXPECT_EQ(ears.hits, std::vector<std::string>{"B"}) << change.name;
+    }
 }
 
 class Thrower : public Component {
