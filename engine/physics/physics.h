@@ -17,7 +17,9 @@
 //      long frame moves a kinematic runner far in one go): each volume is swept
 //      in a straight line from its bounds at the previous step to its bounds now,
 //      so a volume it passed right through is reported as well, once. The new
-//      contacts of a step are reported in the order the paths met.
+//      contacts of a step are reported in the order the paths met. A volume
+//      that game code sets far away is swept the same way; one just enabled or
+//      created is not swept.
 //
 // Inactive objects, disabled colliders and objects waiting to be destroyed take
 // no part. A static collider is a non-trigger collider with no rigid body: free
