@@ -246,11 +246,13 @@ RunReport runGame(const Options& options) {
     };
 
     if (!window) {
-        // ---- Headless: fixed 1/30 s frames as fast as the machine goes.
+        // ---- Headless: fixed 1/30 s frames as fast as the machine goes, but for
+        // the frames --long-frame stretches.
         while (!done()) {
             pointer.clear();
             bot.step(engine, pointer);
-            runtime.step(1.0 / 30.0, pointer);
+            auto stretched = o.longFrames.find(engine.time.frameCount);
+            runtime.step(stretched == o.longFrames.end() ? 1.0 / 30.0 : stretched->second, pointer);
         }
         if (!o.screenshot.empty()) {
             std::fprintf(stderr, "era-runway: --screenshot needs a window; none written\n");
@@ -259,6 +261,9 @@ RunReport runGame(const Options& options) {
 #if ERA_HAVE_WINDOW
     else {
         // ---- Window: the game's target frame rate, paced by sleeping, never by spinning.
+        if (!o.longFrames.empty()) {
+            std::fprintf(stderr, "era-runway: --long-frame applies to headless runs; ignored\n");
+        }
         era::RenderFrame frame;
         era::WindowEvents events;
         double last = sdl->now();

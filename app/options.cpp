@@ -55,6 +55,7 @@ const char* usageText() {
            "  --next reload|advance  how to go on after a level (default reload)\n"
            "  --max-seconds S      stop after S seconds of game time (headless default 600)\n"
            "  --frames N           stop after N frames\n"
+           "  --long-frame F:S     (headless, repeatable) frame F lasts S real seconds (capped at 1/3 s)\n"
            "  --trace FILE         JSON lines, see docs/trace.md (\"-\" for standard output)\n"
            "  --screenshot FILE    (window) write the last frame as PNG\n"
            "  --size WxH           window size (default 540x960)\n"
@@ -135,6 +136,18 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
                 error = "--frames expects a whole number from 1, got \"" + v + "\"";
                 return false;
             }
+        } else if (arg == "--long-frame") {
+            if (!value(v)) return false;
+            auto colon = v.find(':');
+            int64_t frame;
+            double seconds;
+            if (colon == std::string::npos || !parseInt(v.substr(0, colon), frame) || frame < 0 ||
+                !parseDouble(v.substr(colon + 1), seconds) || !(seconds > 0) || !std::isfinite(seconds)) {
+                error = "--long-frame expects FRAME:SECONDS such as 120:0.3 (a frame from 0, seconds above 0), got \"" +
+                        v + "\"";
+                return false;
+            }
+            o.longFrames[static_cast<uint64_t>(frame)] = seconds;
         } else if (arg == "--trace") {
             if (!value(o.trace)) return false;
         } else if (arg == "--screenshot") {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,9 @@ struct Options {
     std::string next = "reload";  // reload | advance
     double maxSeconds = -1.0;     // <0: the mode's default
     int64_t frames = -1;
+    // Headless: frames that last longer than 1/30 s (frame number -> real seconds),
+    // to reproduce a stall. The engine still caps each frame at Time::kMaxRealDelta.
+    std::map<uint64_t, double> longFrames;
     std::string trace;
     std::string screenshot;
     int width = 540;

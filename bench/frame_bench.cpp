@@ -60,11 +60,18 @@ Phase phaseNow(const era::Engine& engine) {
     return Phase::Other;
 }
 
+// Counts the engine's fixed (physics) steps.
+struct StepCounter : era::System {
+    void fixedStep(float) override { ++steps; }
+    int64_t steps = 0;
+};
+
 // The main scene with nobody at the controls but for the first tap of each run.
 struct Game {
     Game() {
         era::log().setQuiet(true);
         era::log().reset();
+        steps = &static_cast<StepCounter&>(runtime.engine().addSystem(std::make_unique<StepCounter>()));
     }
 
     // A fresh run: the scene as loaded, then the first tap (press and release).
@@ -94,6 +101,7 @@ struct Game {
     }
 
     app::Runtime runtime;
+    StepCounter* steps = nullptr;
     std::vector<era::PointerEvent> none;
     int framesInRun = 0;
 };
@@ -132,9 +140,11 @@ void steadyFrame(benchmark::State& state, Phase phase) {
     g.startRun();
     bench::AllocCount total;
     int64_t allocating = 0;
+    int64_t steps = 0;
     for (auto _ : state) {
         g.reach(phase);
         const bench::AllocCount before = bench::allocations();
+        const int64_t stepsBefore = g.steps->steps;
         const auto start = Clock::now();
         {
             auto scope = traceIfAsked();
@@ -146,8 +156,12 @@ void steadyFrame(benchmark::State& state, Phase phase) {
         total.count += after.count - before.count;
         total.bytes += after.bytes - before.bytes;
         allocating += after.count != before.count ? 1 : 0;
+        steps += g.steps->steps - stepsBefore;
     }
     reportAllocations(state, total, allocating);
+    // A physics step is a fixed slice of scaled time, so the steps a frame runs
+    // follow from the frame's scaled length and the step the game has set.
+    state.counters["steps/frame"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
 }
 
 void BM_FrameWalk(benchmark::State& state) { steadyFrame(state, Phase::Walk); }

@@ -180,54 +180,132 @@ void Physics::sceneUnloading() {
 
 void Physics::reportTriggers() {
     volumes_.clear();
+    moved_.clear();
     poseStamp_ = Transform::newPoseStamp();  // writeBack has moved the bodies
+    const uint64_t report = ++reports_;
+    bool allMeasured = true;
     for (BoxCollider* c : colliders) {
         if (!c->enabled || !takesPart(c->gameObject())) continue;
-        Volume v{c, c->attachedRigidbody(), {}, {}};
+        Volume v{c, c->attachedRigidbody(), {}, {}, {}, {}, {}, {}, false};
         physics_detail::boundsOf(*c, c->transform().localToWorldMatrix(poseStamp_), v.min, v.max);
+        // The path starts where the previous report saw it; one that did not
+        // (new, or switched off meanwhile) has no path yet.
+        Collider::Reported& seen = c->reported;
+        const bool measured = seen.report != 0 && seen.report + 1 == report;
+        allMeasured = allMeasured && measured && seen.body == v.body && seen.trigger == c->isTrigger;
+        v.fromMin = measured ? seen.min : v.min;
+        v.fromMax = measured ? seen.max : v.max;
+        v.moved = v.fromMin != v.min || v.fromMax != v.max;
+        v.pathMin = v.moved ? glm::min(v.fromMin, v.min) : v.min;
+        v.pathMax = v.moved ? glm::max(v.fromMax, v.max) : v.max;
+        seen.report = report;
+        seen.min = v.min;
+        seen.max = v.max;
+        seen.body = v.body;
+        seen.trigger = c->isTrigger;
+        if (v.moved) moved_.push_back(static_cast<uint32_t>(volumes_.size()));
         volumes_.push_back(v);
     }
-    // Sweep on x: only volumes whose x ranges overlap are compared.
+    // The same volumes as at the previous report, alike and none of them moved
+    // (the later steps of a frame, before game code moves anything): the same
+    // pairs touch, and nothing is new.
+    const bool unchanged = allMeasured && moved_.empty() && volumes_.size() == reportedVolumes_;
+    reportedVolumes_ = volumes_.size();
+    if (unchanged) return;
+    auto counts = [](const Volume& a, const Volume& b) {
+        if (!a.body && !b.body) return false;  // static against static never meets
+        if (!a.collider->isTrigger && !b.collider->isTrigger) return false;
+        return a.body != b.body;  // parts of one body do not meet
+    };
+    // One order per pair, so it is found again at the next step.
+    auto pairOf = [](const Volume& a, const Volume& b) {
+        bool aFirst = a.collider->slot() < b.collider->slot();
+        return Pair{aFirst ? a.collider : b.collider, aFirst ? b.collider : a.collider};
+    };
+    auto touchingBefore = [&](const Pair& pair) {
+        for (const Pair& before : touching_) {
+            if (before.a == pair.a && before.b == pair.b) return true;
+        }
+        return false;
+    };
+    // Sweep on x: only volumes whose x ranges overlap now are compared.
     sweep_.clear();
     for (uint32_t i = 0; i < volumes_.size(); ++i) sweep_.push_back(i);
     std::sort(sweep_.begin(), sweep_.end(),
               [&](uint32_t a, uint32_t b) { return volumes_[a].min.x < volumes_[b].min.x; });
     now_.clear();
+    entries_.clear();
     for (size_t i = 0; i < sweep_.size(); ++i) {
         const Volume& a = volumes_[sweep_[i]];
         for (size_t j = i + 1; j < sweep_.size(); ++j) {
             const Volume& b = volumes_[sweep_[j]];
             if (b.min.x >= a.max.x) break;
-            if (!a.body && !b.body) continue;  // static against static never meets
-            if (!a.collider->isTrigger && !b.collider->isTrigger) continue;
-            if (a.body == b.body) continue;  // parts of one body
-            if (!overlaps(a.min, a.max, b.min, b.max)) continue;
-            // One order per pair, so it is found again at the next step.
-            bool aFirst = a.collider->slot() < b.collider->slot();
-            now_.push_back({aFirst ? a.collider : b.collider, aFirst ? b.collider : a.collider});
+            if (!counts(a, b) || !overlaps(a.min, a.max, b.min, b.max)) continue;
+            Pair pair = pairOf(a, b);
+            now_.push_back(pair);
+            if (touchingBefore(pair)) continue;
+            float at = 1.0f;
+            pathsMeet(a, b, at);
+            entries_.push_back({pair, at});
+        }
+    }
+    // Volumes passed right through during the step: only a moved volume can have.
+    for (uint32_t m : moved_) {
+        const Volume& a = volumes_[m];
+        for (uint32_t k = 0; k < volumes_.size(); ++k) {
+            const Volume& b = volumes_[k];
+            if (k == m || (b.moved && k < m)) continue;  // two moved volumes: once
+            // Boxes around each whole path first: most pairs are far apart.
+            if (!overlaps(a.pathMin, a.pathMax, b.pathMin, b.pathMax)) continue;
+            if (!counts(a, b) || overlaps(a.min, a.max, b.min, b.max)) continue;
+            float at = 1.0f;
+            if (!pathsMeet(a, b, at)) continue;
+            Pair pair = pairOf(a, b);
+            if (touchingBefore(pair)) continue;  // it left during the step
+            entries_.push_back({pair, at});
         }
     }
     // The touching list is settled before any callback, which may create or
     // destroy objects; entries are handles, so the destroyed ones fall out.
     touching_.swap(now_);
-    for (size_t i = 0; i < touching_.size(); ++i) {
-        const Pair& pair = touching_[i];
-        bool known = false;
-        for (const Pair& before : now_) {
-            if (before.a == pair.a && before.b == pair.b) {
-                known = true;
-                break;
-            }
-        }
-        if (known) continue;
-        Collider* a = pair.a.get();
-        Collider* b = pair.b.get();
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const Entry& x, const Entry& y) { return x.at < y.at; });
+    for (const Entry& entry : entries_) {
+        Collider* a = entry.pair.a.get();
+        Collider* b = entry.pair.b.get();
         // An earlier callback of this step may have switched one of them off.
         if (!a || !b || !a->enabled || !b->enabled) continue;
         if (!takesPart(a->gameObject()) || !takesPart(b->gameObject())) continue;
         deliver(*a, *b);
         deliver(*b, *a);
     }
+}
+
+// Both volumes move in straight lines from their previous bounds to their bounds now over
+// the step (s from 0 to 1). Per axis they overlap while a.min - b.max < 0 and
+// b.min - a.max < 0, each linear in s; the step's overlap is where all six hold.
+bool Physics::pathsMeet(const Volume& a, const Volume& b, float& at) {
+    float from = 0.0f, to = 1.0f;
+    auto whileNegative = [&](float start, float end) {
+        if (start < 0.0f && end < 0.0f) return;
+        if (start >= 0.0f && end >= 0.0f) {
+            from = 2.0f;  // never
+            return;
+        }
+        float cross = start / (start - end);
+        if (start < 0.0f) {
+            to = std::min(to, cross);
+        } else {
+            from = std::max(from, cross);
+        }
+    };
+    for (int k = 0; k < 3; ++k) {
+        whileNegative(a.fromMin[k] - b.fromMax[k], a.min[k] - b.max[k]);
+        whileNegative(b.fromMin[k] - a.fromMax[k], b.min[k] - a.max[k]);
+    }
+    if (!(from < to)) return false;
+    at = from;
+    return true;
 }
 
 }  // namespace era

@@ -13,6 +13,13 @@
 //      objects (and of the body's object, when the collider sits below its body).
 //      Each call runs inside the fault guard. Only the start of a contact is
 //      reported; leaving and coming back reports it again.
+//      Contacts do not depend on how far a volume moved since the last step (a
+//      long frame moves a kinematic runner far in one go): each volume is swept
+//      in a straight line from its bounds at the previous step to its bounds now,
+//      so a volume it passed right through is reported as well, once. The new
+//      contacts of a step are reported in the order the paths met. A volume
+//      that game code sets far away is swept the same way; one just enabled or
+//      created is not swept.
 //
 // Inactive objects, disabled colliders and objects waiting to be destroyed take
 // no part. A static collider is a non-trigger collider with no rigid body: free
@@ -49,6 +56,20 @@ public:
     void worldBounds(glm::vec3& min, glm::vec3& max) const;
     // The rigid body this collider moves with (its own object's, or an ancestor's).
     Rigidbody* attachedRigidbody() const;
+
+    // Contact bookkeeping: the bounds at the last contact report, where the next
+    // step's sweep starts. A copy starts unmeasured, so it does not sweep.
+    struct Reported {
+        Reported() = default;
+        Reported(const Reported&) {}
+        Reported& operator=(const Reported&) { return *this; }
+
+        uint64_t report = 0;  // the report that measured it; 0 for none
+        glm::vec3 min{0.0f}, max{0.0f};
+        const Rigidbody* body = nullptr;  // what it moved with then
+        bool trigger = false;
+    };
+    Reported reported;
 };
 
 class BoxCollider : public Collider {
@@ -197,11 +218,20 @@ private:
     struct Volume {
         Collider* collider;
         Rigidbody* body;
-        glm::vec3 min, max;
+        glm::vec3 min, max;          // now
+        glm::vec3 fromMin, fromMax;  // at the previous report (now, if not measured then)
+        glm::vec3 pathMin, pathMax;  // around both
+        bool moved;
     };
     struct Pair {
         Ref<Collider> a, b;
     };
+    struct Entry {
+        Pair pair;
+        float at;  // when the paths met, 0..1 over the step
+    };
+    // Whether the two volumes' paths over the step overlap, and from when (0..1).
+    static bool pathsMeet(const Volume& a, const Volume& b, float& at);
     struct Link {
         Rigidbody* a;
         Rigidbody* b;
@@ -215,6 +245,10 @@ private:
     std::vector<uint32_t> sweep_;
     std::vector<Pair> touching_;  // pairs overlapping at the previous step
     std::vector<Pair> now_;
+    std::vector<uint32_t> moved_;  // volumes whose bounds changed since the previous report
+    std::vector<Entry> entries_;
+    uint64_t reports_ = 0;
+    size_t reportedVolumes_ = 0;  // how many volumes the previous report measured
     uint64_t poseStamp_ = 0;  // Transform::localToWorldMatrix(stamp) while no pose changes
 };
 

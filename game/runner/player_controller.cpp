@@ -197,7 +197,12 @@ void PlayerController::PlayerLoss() {
     SetMaleIdle();
     MaleAnim->SetBool("Idle", false);
     MaleAnim->SetBool("Kik", true);
-    era::tweens().lookAt(MaleAnim->gameObject(), endingFemale->transform.position(), 0.5f);
+    // Aimed level with his own pivot: hers sits higher (at her hips, his is at his
+    // feet), and aiming at it would tip him backwards. He turns about the vertical.
+    GameObject& male = MaleAnim->gameObject();
+    glm::vec3 aim = endingFemale->transform.position();
+    aim.y = male.transform.position().y;
+    era::tweens().lookAt(male, aim, 0.5f);
 }
 
 void PlayerController::FemaleEndingKick() {

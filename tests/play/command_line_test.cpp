@@ -47,6 +47,10 @@ TEST(CommandLine, badArgumentsAreRefusedWithAReason) {
                                            {{"--max-seconds", "nan"}, "--max-seconds"},
                                            {{"--max-seconds", "-5"}, "--max-seconds"},
                                            {{"--max-seconds", "1e999"}, "--max-seconds"},
+                                           {{"--long-frame", "120"}, "FRAME:SECONDS"},
+                                           {{"--long-frame", "x:0.3"}, "--long-frame"},
+                                           {{"--long-frame", "120:0"}, "--long-frame"},
+                                           {{"--long-frame", "-1:0.3"}, "--long-frame"},
                                            {{"--fly"}, "unknown argument"}}) {
         std::string error;
         parse(c.args, &error);
@@ -124,6 +128,28 @@ TEST(CommandLine, aStepThatFailsEveryFrameIsLoggedOnceAndTheRunEndsNormally) {
     }
     ASSERT_EQ(lines.size(), 2u) << err;
     EXPECT_NE(lines[1].find("repeated"), std::string::npos) << lines[1];
+}
+
+TEST(CommandLine, longFramesLastWhatTheyAskUpToAThirdOfASecond) {
+    struct Case {
+        std::vector<std::string> stalls;
+        double seconds;  // of 10 frames
+    };
+    for (const Case& c : std::vector<Case>{{{"2:0.2"}, 9.0 / 30 + 0.2},
+                                           {{"2:5"}, 9.0 / 30 + 1.0 / 3},
+                                           {{"2:0.2", "9:0.25"}, 8.0 / 30 + 0.45},
+                                           {{"2:0.2", "2:0.25"}, 9.0 / 30 + 0.25}}) {
+        era::testing::TempDir scratch("era-cli");
+        std::vector<std::string> args = {"--headless", "--autoplay", "none", "--frames", "10",
+                                         "--data-dir", (scratch / "data").string()};
+        for (const std::string& s : c.stalls) args.insert(args.end(), {"--long-frame", s});
+        std::string error;
+        app::Options o = parse(args, &error);
+        ASSERT_EQ(error, "");
+        app::RunReport r = app::runGame(o);
+        EXPECT_EQ(r.frames, 10u);
+        EXPECT_NEAR(r.gameSeconds, c.seconds, 1e-9) << ::testing::PrintToString(c.stalls);
+    }
 }
 
 TEST(CommandLine, headlessAlonePlaysOneLevelAndSaysHowItWent) {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include <vector>
@@ -95,6 +97,42 @@ TEST(LevelPlay, aLossKicksTheEndingModelWellClearOfTheCouple) {
     ASSERT_NE(body, nullptr);
     EXPECT_FALSE(body->isKinematic);
     EXPECT_TRUE(game::UIController::instance->restartPanel->activeInHierarchy());
+}
+
+// He turns to her before the kick as a person does, about the vertical only,
+// although her pivot (at her hips) sits 0.8 higher than his (at his feet); and
+// nothing in his kick tips his figure over either way.
+TEST(LevelPlay, aLossTurnsTheCompanionToTheEndingModelStayingUpright) {
+    PlayWorld w("wrong", "reload", 11);
+    auto* player = game::PlayerController::instance.get();
+    era::Transform& male = player->MaleAnim->gameObject().transform;
+    era::GameObject* hips = w.engine->find("Runner/Male/Figure/Hips");
+    ASSERT_NE(hips, nullptr);
+    auto tilt = [](const era::Transform& t) {
+        return glm::degrees(std::acos(std::clamp(t.up().y, -1.0f, 1.0f)));
+    };
+    float worstMale = 0.0f, worstHips = 0.0f;
+    auto look = [&] {
+        worstMale = std::max(worstMale, tilt(male));
+        worstHips = std::max(worstHips, tilt(hips->transform));
+    };
+    while (w.bot.results().empty() && w.engine->time.unscaledTime < 60.0) {
+        w.frame();
+        look();
+    }
+    ASSERT_FALSE(w.bot.results().empty());
+    ASSERT_FALSE(w.bot.results()[0].won);
+    for (int i = 0; i < 30; ++i) {  // the half-second turn and the kick are over
+        w.engine->frame(1.0 / 30.0, {});
+        look();
+    }
+    EXPECT_LT(worstMale, 0.5f) << "degrees off upright";
+    EXPECT_LT(worstHips, 10.0f) << "degrees his figure leans";
+    // Facing her: the level direction to the ending model's own (unmoved) pivot.
+    glm::vec3 toHer = player->endingFemale->transform.position() - male.position();
+    glm::vec2 want = glm::normalize(glm::vec2(toHer.x, toHer.z));
+    glm::vec2 facing = glm::normalize(glm::vec2(male.forward().x, male.forward().z));
+    EXPECT_GT(glm::dot(want, facing), std::cos(glm::radians(1.0f)));
 }
 
 TEST(LevelPlay, theEndingModelWearsTheChosenPiecesAtTheFinish) {

@@ -18,6 +18,8 @@ struct PlayWorld : app::PlayedGame {
         runtime.load(assets + "/scenes/main.scene.json", assets);
     }
 
+    static std::string mainScene() { return std::string(ERA_SOURCE_DIR) + "/assets/scenes/main.scene.json"; }
+
     era::Engine* engine;
 };
 

@@ -74,10 +74,6 @@ def clips_for(prefixes, male):
         clips.append({"name": "kick", "length": 1.1, "loop": False,
                       "events": [{"time": 0.5, "method": "StartAnimation"}],
                       "tracks": on_all(lambda p: [
-                          # Turning to the ending model tilts him back by its lift (about 35
-                          # degrees); the hips lean him forward again into the kick.
-                          track(p, "Hips", "rotation", keys((0, (0, 0, 0)), (0.4, (34, 0, 0)),
-                                                            (1.1, (34, 0, 0)))),
                           track(p, "LegR", "rotation", keys((0, (0, 0, 0)), (0.3, (30, 0, 0)),
                                                             (0.5, (-85, 0, 0)), (0.7, (-60, 0, 0)),
                                                             (1.1, (0, 0, 0)))),

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 using namespace era;
@@ -142,6 +143,83 @@ TEST(TriggerEnter, CheckpointDestroyedInTheCallbackIsReportedOnce) {
     EXPECT_EQ(s.engine.find("CheckPoint"), nullptr);
     s.run(0.2);
     EXPECT_EQ(s.runnerEars.hits.size(), 1u);
+}
+
+// A frame of 1/3 s carries a runner at 5.1 units/s 1.7 units in one go, past
+// triggers thinner than that. Every trigger on the path is met once, in path order.
+struct PathCase {
+    const char* name;
+    float x, fromZ, toZ;
+    std::vector<std::string> met;
+};
+
+class TriggerPath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(TriggerPath, EveryTriggerOnTheWayIsMetOnceInPathOrder) {
+    const PathCase& c = GetParam();
+    PhysicsScene s;
+    // Made far side first, so neither creation nor slot order is path order.
+    s.box("Far", {0, 0, 1.6f}, {1, 2, 0.2f}, true);
+    s.box("Near", {0, 0, 1.0f}, {1, 2, 0.2f}, true);
+    GameObject& runner = s.box("Runner", {c.x, 0, c.fromZ}, glm::vec3(0.6f), true);
+    s.body(runner, true, false);
+    auto& ears = runner.AddComponent<TriggerRecorder>();
+    s.run(0.1);
+    ASSERT_TRUE(ears.hits.empty());
+
+    runner.transform.setPosition({c.x, 0, c.toZ});
+    s.engine.frame(1.0 / 3.0);
+    s.run(0.5);  // standing still afterwards meets nothing more
+
+    EXPECT_EQ(ears.hits, c.met);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trigger, TriggerPath,
+    ::testing::Values(PathCase{"ThroughBoth", 0, 0.0f, 1.7f + 0.6f, {"Near", "Far"}},
+                      PathCase{"ThroughBothBackwards", 0, 2.3f, 0.0f, {"Far", "Near"}},
+                      PathCase{"ThroughOneIntoTheOther", 0, 0.0f, 1.45f, {"Near", "Far"}},
+                      PathCase{"IntoOneStoppingShortOfTheOther", 0, 0.0f, 1.15f, {"Near"}},
+                      PathCase{"StoppingShort", 0, -1.0f, 0.55f, {}},
+                      PathCase{"Beside", 1.0f, 0.0f, 2.3f, {}}),
+    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+TEST(TriggerPath, AFastFreeBodyMeetsAThinTriggerItCrossesWithinOneStep) {
+    PhysicsScene s;
+    GameObject& mover = s.box("Mover", {0, 0, 0}, glm::vec3(0.2f), true);
+    s.body(mover, false, false).velocity = {0, 0, 150};  // 3 units a 0.02 s step
+    auto& ears = mover.AddComponent<TriggerRecorder>();
+    s.box("Gate", {0, 0, 4.0f}, {1, 1, 0.1f}, true);
+
+    s.run(0.2);
+
+    EXPECT_EQ(ears.hits, std::vector<std::string>{"Gate"});
+}
+
+// Nothing moves, but a resting overlap starts to count: it is a new contact.
+TEST(TriggerEnter, AnOverlapThatStartsToCountWithoutAnyMoveIsReported) {
+    using Step = std::function<void(PhysicsScene&, GameObject& a, GameObject& b)>;
+    struct Change {
+        const char* name;
+        Step before, after;
+    };
+    const Step aTrigger = [](PhysicsScene&, GameObject& a, GameObject&) {
+        a.GetComponent<BoxCollider>()->isTrigger = true;
+    };
+    const Step bBody = [](PhysicsScene& s, GameObject&, GameObject& b) { s.body(b, true, false); };
+    for (const Change& change : {Change{"becomes a trigger", bBody, aTrigger},
+                                 Change{"gets a body", aTrigger, bBody}}) {
+        PhysicsScene s;
+        GameObject& a = s.box("A", {0, 0, 0}, glm::vec3(1), false);
+        GameObject& b = s.box("B", {0.5f, 0, 0}, glm::vec3(1), false);
+        auto& ears = a.AddComponent<TriggerRecorder>();
+        change.before(s, a, b);
+        s.run(0.2);
+        ASSERT_TRUE(ears.hits.empty()) << change.name;
+        change.after(s, a, b);
+        s.run(0.2);
+        EXPECT_EQ(ears.hits, std::vector<std::string>{"B"}) << change.name;
+    }
 }
 
 class Thrower : public Component {
