@@ -1,5 +1,6 @@
 #include "app/tools/tools.h"
 
+#include "app/tools/balance.h"
 #include "app/tools/check.h"
 
 #include <string>
@@ -12,6 +13,7 @@ int runSubcommand(int argc, char** argv, bool& handled) {
     const std::string name = argv[1];
     int (*command)(int, char**) = nullptr;
     if (name == "check") command = runCheckCommand;
+    if (name == "balance") command = runBalanceCommand;
     if (!command) return 0;
     handled = true;
     return command(argc - 1, argv + 1);
