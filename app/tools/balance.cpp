@@ -208,9 +208,12 @@ std::string escapeHtml(const std::string& s) {
 
 }  // namespace
 
-// A horizontal bar chart, one bar per label, values 0..max, as inline SVG.
 std::string svgBars(const std::vector<std::pair<std::string, double>>& bars, double max, const char* unit,
-                    const std::vector<std::pair<double, double>>& whiskers = {}) {
+                    const std::vector<std::pair<double, double>>& whiskers);
+
+// A horizontal bar chart, one bar per label, values 0..max, as inline SVG (the funnel's too).
+std::string svgBars(const std::vector<std::pair<std::string, double>>& bars, double max, const char* unit,
+                    const std::vector<std::pair<double, double>>& whiskers) {
     const int rowH = 22, labelW = 110, barW = 360;
     char buf[512];
     std::string svg;
@@ -489,7 +492,7 @@ int runBalanceCommand(int argc, char** argv) {
             }
             out << "<h2>Level " << lv["index"].get<int>() + 1 << ": " << escapeHtml(lv["name"].get<std::string>())
                 << " (" << lv["year"].get<int>() << ")</h2><h3>Win rate, with its 95 % interval</h3>"
-                << svgBars(win, 100, "%", ci) << "<h3>Mean grade (of 15)</h3>" << svgBars(grade, 15, "");
+                << svgBars(win, 100, "%", ci) << "<h3>Mean grade (of 15)</h3>" << svgBars(grade, 15, "", {});
         }
         out << "</body></html>\n";
         if (!out) {

@@ -2,6 +2,7 @@
 
 #include "app/tools/balance.h"
 #include "app/tools/check.h"
+#include "app/tools/funnel.h"
 
 #include <string>
 
@@ -14,6 +15,7 @@ int runSubcommand(int argc, char** argv, bool& handled) {
     int (*command)(int, char**) = nullptr;
     if (name == "check") command = runCheckCommand;
     if (name == "balance") command = runBalanceCommand;
+    if (name == "funnel") command = runFunnelCommand;
     if (!command) return 0;
     handled = true;
     return command(argc - 1, argv + 1);
