@@ -4,6 +4,7 @@
 #include "app/runtime.h"
 #include "app/stop_signals.h"
 #include "app/tools/record.h"
+#include "app/tools/watch.h"
 #include "engine/platform/analytics.h"
 #include "engine/platform/haptics.h"
 #include "engine/platform/log.h"
@@ -269,6 +270,9 @@ RunReport runGame(const Options& options) {
         report.exitCode = kExitRefused;
         return report;
     }
+    SceneWatcher watcher;
+    std::string watchError;
+    if (o.watch) watcher.watch(built.files);
     engine.loadBuiltScene(std::move(built), scene);
 
     Autoplay bot(o.autoplay, o.next, o.seed.value_or(1));
@@ -314,6 +318,7 @@ RunReport runGame(const Options& options) {
         if (!o.screenshot.empty()) {
             std::fprintf(stderr, "era-runway: --screenshot needs a window; none written\n");
         }
+        if (o.watch) std::fprintf(stderr, "era-runway: --watch needs a window; ignored\n");
     }
 #if ERA_HAVE_WINDOW
     else {
@@ -340,6 +345,11 @@ RunReport runGame(const Options& options) {
             bot.step(engine, pointer);
             runtime.step(replaying ? pointerSource(1.0 / 30.0) : pointerSource(now - last), pointer, &frame);
             last = now;
+            if (o.watch) {
+                // A bad save keeps the running scene and says why until a good one.
+                reloadIfChanged(runtime, watcher, now, watchError);
+                if (!watchError.empty()) addErrorOverlay(frame, watchError);
+            }
             sdl->present(frame);
             nextFrame += period;
             if (nextFrame < now - period) nextFrame = now;  // fell behind: don't try to catch up
