@@ -7,7 +7,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -134,6 +141,43 @@ TEST(Balance, WilsonIntervalAndBotNames) {
     EXPECT_GT(b.miss, 0.0);
     EXPECT_TRUE(app::parseBot("random", b) && b.random);
     for (const char* bad : {"p", "p101", "px", "late-1", "right", ""}) EXPECT_FALSE(app::parseBot(bad, b)) << bad;
+}
+
+}  // namespace
+
+namespace {
+
+// Stopped part-way, it reports what it has: whole runs, counted once each.
+TEST(Balance, AStopSignalEndsItWithWhatItHas) {
+    TempDir dir("balance");
+    const std::string out = (dir / "out.json").string();
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::dup2(fd, 1) < 0) _exit(126);
+        ::execl(ERA_GAME_PROGRAM, "era-runway", "balance", "--runs", "100000", "--bots", "p100", "--jobs", "2",
+                "--json", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    json r = json::parse(readBytes(out));
+    EXPECT_FALSE(r["complete"].get<bool>());
+    const int done = r["runs_done"];
+    EXPECT_GT(done, 0);
+    EXPECT_LT(done, r["runs_asked"].get<int>());
+    int sum = 0;
+    for (const auto& l : r["levels"]) {
+        const json& b = l["bots"]["p100"];
+        sum += b["runs"].get<int>();
+        EXPECT_EQ(b["wins"], b["runs"]) << "a stopped run must not count as played";
+    }
+    EXPECT_EQ(sum, done);
 }
 
 }  // namespace
