@@ -79,3 +79,23 @@ TEST(Replay, RefusesWhenTheSceneOrAnIncludedFileChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run in a window has real frame times; its recording carries them, so it replays headless.
+TEST(Replay, AWindowRunReplaysHeadlessToTheSameTrace) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no display (scripts/test.sh gives one with Xvfb)";
+    TempDir dir("replay");
+    auto run = runProgram({"--autoplay", "rwr", "--levels", "1", "--seed", "5", "--data-dir", (dir / "d").string(),
+                           "--record", (dir / "w.rec").string(), "--trace", (dir / "w.jsonl").string()}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    if (run.err.find("running --headless") != std::string::npos) GTEST_SKIP() << "no window could open";
+    EXPECT_NE(readBytes(dir / "w.rec").find("\"dt\""), std::string::npos) << "no frame times recorded";
+    auto rep = runProgram({"--headless", "--replay", (dir / "w.rec").string(), "--trace", (dir / "r.jsonl").string()},
+                          dir);
+    ASSERT_EQ(rep.status, 0) << rep.err;
+    EXPECT_EQ(readBytes(dir / "r.jsonl"), readBytes(dir / "w.jsonl"));
+}
+
+}  // namespace
