@@ -129,7 +129,8 @@ const char* kHelp =
     "  --jobs N         worker processes (default: every core)\n"
     "  --json           the report as JSON on standard output\n"
     "  --html FILE      the report as one self-contained page with bar charts\n"
-    "  exit 0 done, 2 bad arguments or scene, 128+n stopped by signal n (the report has what was done)\n"
+    "  exit 0 done, 1 runs missing (a worker died), 2 bad arguments or scene,\n"
+    "  128+n stopped by signal n (the report has what was done)\n"
     "  example: era-runway balance --runs 1000 --bots p80,p100 --html balance.html\n";
 
 uint64_t mix(uint64_t x) {
@@ -416,7 +417,12 @@ int runBalanceCommand(int argc, char** argv) {
                          static_cast<unsigned long long>(total), 100.0 * done / total);
         }
     }
-    for (pid_t pid : pids) ::waitpid(pid, nullptr, 0);
+    int workersFailed = 0;
+    for (pid_t pid : pids) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++workersFailed;
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (progress) std::fprintf(stderr, "\r%60s\r", "");
     const int signal = stopSignalReceived();
@@ -501,6 +507,12 @@ int runBalanceCommand(int argc, char** argv) {
         }
     }
     if (signal) return 128 + signal;
+    if (done != total) {
+        std::fprintf(stderr, "era-runway balance: %llu of %llu runs missing: %d worker%s died\n",
+                     static_cast<unsigned long long>(total - done), static_cast<unsigned long long>(total),
+                     workersFailed, workersFailed == 1 ? "" : "s");
+        return 1;
+    }
     return 0;
 }
 
