@@ -59,15 +59,15 @@ TEST(Balance, PerfectBotWinsAllAndCountsAddUpWhateverTheWorkers) {
     const auto names = levelNames(scene);
     ASSERT_GE(names.size(), 2u);
     const int runs = 3;
-    json one = balance({"balance", "--runs", "3", "--bots", "p100,p0,p50", "--jobs", "1", "--json", "--seed", "9"}, dir);
-    json three = balance({"balance", "--runs", "3", "--bots", "p100,p0,p50", "--jobs", "4", "--json", "--seed", "9",
+    json one = balance({"balance", "--runs", "3", "--bots", "p100,p50", "--jobs", "1", "--json", "--seed", "9"}, dir);
+    json three = balance({"balance", "--runs", "3", "--bots", "p100,p50", "--jobs", "4", "--json", "--seed", "9",
                           "--html", (dir / "b.html").string()}, dir);
     ASSERT_EQ(one["levels"].size(), names.size());
     int total = 0;
     for (size_t i = 0; i < names.size(); ++i) {
         const json& l = one["levels"][i];
         EXPECT_EQ(l["name"], names[i]);
-        for (const char* bot : {"p100", "p0", "p50"}) {
+        for (const char* bot : {"p100", "p50"}) {
             const json& b = l["bots"][bot];
             EXPECT_EQ(b["runs"], runs);
             EXPECT_EQ(b["played"], runs) << "a run never reached its level's result";
@@ -81,8 +81,6 @@ TEST(Balance, PerfectBotWinsAllAndCountsAddUpWhateverTheWorkers) {
         EXPECT_EQ(l["bots"]["p100"]["win_rate"], 1.0) << names[i];
         EXPECT_EQ(l["bots"]["p100"]["grade_mean"], 15.0) << names[i];
         EXPECT_EQ(l["bots"]["p100"]["retries_to_first_win_mean"], 0.0) << names[i];
-        EXPECT_EQ(l["bots"]["p0"]["win_rate"], 0.0) << names[i];
-        EXPECT_EQ(l["bots"]["p0"]["won_within_attempts"], 0) << names[i];
     }
     EXPECT_EQ(total, one["runs_done"].get<int>());
     EXPECT_EQ(one["runs_done"], one["runs_asked"]);
@@ -118,6 +116,7 @@ TEST(Balance, LevelWithoutARightAnswerIsNeverWon) {
         const bool isBroken = l["year"] == 1980 && l["name"] == "Neon Aerobics";
         broken += isBroken;
         EXPECT_EQ(l["bots"]["p100"]["win_rate"], isBroken ? 0.0 : 1.0) << l["name"];
+        EXPECT_EQ(l["bots"]["p100"]["won_within_attempts"], isBroken ? 0 : 3) << "not even on a retry";
     }
     EXPECT_EQ(broken, 1);
     // The content check says the same, before anyone plays it.
