@@ -87,8 +87,14 @@ TEST(Replay, AWindowRunReplaysHeadlessToTheSameTrace) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no display (scripts/test.sh gives one with Xvfb)";
     TempDir dir("replay");
+    // SDL and D-Bus keep allocations for the life of the process (as in the window tests).
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string saved = asan ? asan : "";
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     auto run = runProgram({"--autoplay", "rwr", "--levels", "1", "--seed", "5", "--data-dir", (dir / "d").string(),
                            "--record", (dir / "w.rec").string(), "--trace", (dir / "w.jsonl").string()}, dir);
+    if (asan) ::setenv("ASAN_OPTIONS", saved.c_str(), 1);
+    else ::unsetenv("ASAN_OPTIONS");
     ASSERT_EQ(run.status, 0) << run.err;
     if (run.err.find("running --headless") != std::string::npos) GTEST_SKIP() << "no window could open";
     EXPECT_NE(readBytes(dir / "w.rec").find("\"dt\""), std::string::npos) << "no frame times recorded";
