@@ -42,6 +42,7 @@ bool Autoplay::choosesRight(int checkpoint) {
     if (policy_ == "right") return true;
     if (policy_ == "wrong") return false;
     if (policy_ == "random") return std::uniform_int_distribution<int>(0, 1)(rng_) == 1;
+    if (policy_ == "chance") return std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < chanceRight_;
     char c = checkpoint < static_cast<int>(policy_.size()) ? policy_[static_cast<size_t>(checkpoint)]
                                                            : policy_.back();
     return c == 'r';
@@ -143,11 +144,14 @@ void Autoplay::step(era::Engine& engine, std::vector<era::PointerEvent>& out) {
             lastPanelGeneration_ = panel->generation();
             int cp = checkpoint_++;
             char letter = policy_.size() > 0 && policy_ != "right" && policy_ != "wrong" &&
-                                  policy_ != "random"
+                                  policy_ != "random" && policy_ != "chance"
                               ? (cp < static_cast<int>(policy_.size())
                                      ? policy_[static_cast<size_t>(cp)]
                                      : policy_.back())
                               : 'x';
+            if (policy_ == "chance" && std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < chanceMiss_) {
+                letter = 'n';
+            }
             if (letter == 'n') return;  // this checkpoint is left untapped
             const game::LevelInfo* level = currentLevel();
             if (!level) return;

@@ -39,6 +39,14 @@ public:
     // Pointer events for this frame (the caller feeds them to Engine::frame).
     void step(era::Engine& engine, std::vector<era::PointerEvent>& out);
 
+    // A bot of set accuracy (the balance tool's): at each checkpoint it lets the
+    // timer run out with chance `miss`, else it taps the right year with chance `right`.
+    void setChance(double right, double miss) {
+        policy_ = "chance";
+        chanceRight_ = right;
+        chanceMiss_ = miss;
+    }
+
     const std::vector<LevelResult>& results() const { return results_; }
     bool idle() const { return policy_ == "none"; }
 
@@ -64,6 +72,8 @@ private:
     LevelResult current_;
     std::vector<LevelResult> results_;
     uint64_t resultSceneLoads_ = 0;
+    double chanceRight_ = 1.0;
+    double chanceMiss_ = 0.0;
 };
 
 }  // namespace app

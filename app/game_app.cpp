@@ -3,9 +3,12 @@
 #include "app/exit_status.h"
 #include "app/runtime.h"
 #include "app/stop_signals.h"
+#include "app/tools/record.h"
+#include "app/tools/watch.h"
 #include "engine/platform/analytics.h"
 #include "engine/platform/haptics.h"
 #include "engine/platform/log.h"
+#include "engine/platform/memory_preferences.h"
 #include "engine/platform/native/file_analytics_sink.h"
 #include "engine/platform/native/sqlite_preferences.h"
 #include "engine/platform/trace.h"
@@ -144,6 +147,19 @@ RunReport runGame(const Options& options) {
     RunReport report;
     Options o = options;
 
+    // A replay plays as recorded: the recorded seed, scene and options.
+    Recording recording;
+    const bool replaying = !o.replay.empty();
+    if (replaying) {
+        std::string error;
+        if (!recording.load(o.replay, error)) {
+            std::fprintf(stderr, "era-runway: --replay %s: %s\n", o.replay.c_str(), error.c_str());
+            report.exitCode = kExitRefused;
+            return report;
+        }
+        recording.applyTo(o);
+    }
+
     bool window = !o.headless;
 #if !ERA_HAVE_WINDOW
     if (window) {
@@ -175,7 +191,11 @@ RunReport runGame(const Options& options) {
     if (refuseTrace({scene})) return report;
 
     LazyPreferences prefs(dataDir);
-    era::RecordingAnalytics analytics(std::make_unique<LazySink>(dataDir));
+    // A replay starts from the recorded preferences and leaves the data folder alone.
+    era::MemoryPreferences replayPrefs;
+    for (const auto& [key, value] : recording.prefs) replayPrefs.setInt(key, value);
+    era::PreferencesStore* store = replaying ? static_cast<era::PreferencesStore*>(&replayPrefs) : &prefs;
+    era::RecordingAnalytics analytics(replaying ? nullptr : std::make_unique<LazySink>(dataDir));
 
 #if ERA_HAVE_WINDOW
     std::unique_ptr<era::SdlWindow> sdl;
@@ -202,7 +222,7 @@ RunReport runGame(const Options& options) {
     auto haptics = std::make_unique<era::TraceHaptics>();
 #endif
 
-    Runtime runtime({&prefs, &analytics, haptics.get()}, o.seed);
+    Runtime runtime({store, &analytics, haptics.get()}, o.seed);
     era::Engine& engine = runtime.engine();
 
     era::BuiltScene built;
@@ -216,11 +236,44 @@ RunReport runGame(const Options& options) {
     }
     // Only now are all the files known that the trace must not overwrite.
     if (refuseTrace(built.files)) return report;
+    if (replaying) {
+        if (std::string change = recording.sceneChange(built.files); !change.empty()) {
+            std::fprintf(stderr, "era-runway: --replay %s: the scene is not the recorded one: %s\n",
+                         o.replay.c_str(), change.c_str());
+            report.exitCode = kExitRefused;
+            return report;
+        }
+    }
+    Recorder recorder;
+    if (!o.record.empty()) {
+        if (std::string clash = traceClash(o.record, built.files, dataDir); !clash.empty() || o.record == o.trace) {
+            std::fprintf(stderr, "era-runway: --record %s refused: %s\n", o.record.c_str(),
+                         clash.empty() ? "it is the trace file" : clash.c_str());
+            report.exitCode = kExitRefused;
+            return report;
+        }
+        std::map<std::string, int32_t> start;
+        for (const auto& key : recordedPreferenceKeys()) {
+            if (store->hasKey(key)) start[key] = store->getInt(key, 0);
+        }
+        Options effective = o;
+        effective.autoplaySet = true;  // the policy this run plays, defaults applied
+        effective.headless = !window;
+        std::string error;
+        if (!recorder.open(o.record, effective, scene, built.files, start, error)) {
+            std::fprintf(stderr, "era-runway: %s\n", error.c_str());
+            report.exitCode = kExitRefused;
+            return report;
+        }
+    }
     if (!o.trace.empty() && !era::trace().open(o.trace)) {
         std::fprintf(stderr, "era-runway: cannot write the trace to %s\n", o.trace.c_str());
         report.exitCode = kExitRefused;
         return report;
     }
+    SceneWatcher watcher;
+    std::string watchError;
+    if (o.watch) watcher.watch(built.files);
     era::log().writeKeptToTrace();  // the loader's warnings, in the order they came
     runtime.adopt(std::move(built), scene);
 
@@ -242,7 +295,19 @@ RunReport runGame(const Options& options) {
                                 " s of game time" + (options.maxSeconds < 0 ? ", the default" : "") + ")";
             return true;
         }
-        return false;
+        return replaying && engine.time.frameCount >= recording.frames;
+    };
+    // The recorded taps replace the bot's; the bot still watches, so it stops where it did.
+    auto pointerSource = [&](double delta) {
+        const uint64_t f = engine.time.frameCount;
+        if (replaying) {
+            auto it = recording.pointer.find(f);
+            pointer = it == recording.pointer.end() ? std::vector<era::PointerEvent>{} : it->second;
+            auto d = recording.deltas.find(f);
+            if (d != recording.deltas.end()) delta = d->second;
+        }
+        recorder.frame(f, delta, pointer);
+        return delta;
     };
 
     if (!window) {
@@ -252,11 +317,13 @@ RunReport runGame(const Options& options) {
             pointer.clear();
             bot.step(engine, pointer);
             auto stretched = o.longFrames.find(engine.time.frameCount);
-            runtime.step(stretched == o.longFrames.end() ? 1.0 / 30.0 : stretched->second, pointer);
+            runtime.step(pointerSource(stretched == o.longFrames.end() ? 1.0 / 30.0 : stretched->second),
+                         pointer);
         }
         if (!o.screenshot.empty()) {
             std::fprintf(stderr, "era-runway: --screenshot needs a window; none written\n");
         }
+        if (o.watch) std::fprintf(stderr, "era-runway: --watch needs a window; ignored\n");
     }
 #if ERA_HAVE_WINDOW
     else {
@@ -284,8 +351,13 @@ RunReport runGame(const Options& options) {
             }
             pointer = events.pointer;
             bot.step(engine, pointer);
-            runtime.step(now - last, pointer, &frame);
+            runtime.step(replaying ? pointerSource(1.0 / 30.0) : pointerSource(now - last), pointer, &frame);
             last = now;
+            if (o.watch) {
+                // A bad save keeps the running scene and says why until a good one.
+                reloadIfChanged(runtime, watcher, now, watchError);
+                if (!watchError.empty()) addErrorOverlay(frame, watchError);
+            }
             sdl->present(frame);
             nextFrame += period;
             if (nextFrame < now - period) nextFrame = now;  // fell behind: don't try to catch up
@@ -303,6 +375,8 @@ RunReport runGame(const Options& options) {
     // ---- Progress the store could not take: one last try, then say so.
     if (std::string why; !prefs.flush(why)) outcome.unsaved = why;
 
+    std::string recordError;
+    recorder.finish(engine.time.frameCount, recordError);
     report.frames = engine.time.frameCount;
     report.gameSeconds = engine.time.unscaledTime;
     report.levels = bot.results();
@@ -317,6 +391,10 @@ RunReport runGame(const Options& options) {
     std::vector<std::string> messages;
     report.exitCode = exitStatus(outcome, messages);
     for (const auto& m : messages) std::fprintf(stderr, "era-runway: %s\n", m.c_str());
+    if (!recordError.empty()) {
+        std::fprintf(stderr, "era-runway: %s\n", recordError.c_str());
+        if (report.exitCode == 0) report.exitCode = 1;
+    }
     return report;
 }
 

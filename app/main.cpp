@@ -2,10 +2,14 @@
 #include "app/game_app.h"
 #include "app/options.h"
 #include "app/stop_signals.h"
+#include "app/tools/tools.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    bool subcommand = false;
+    int status = app::runSubcommand(argc, argv, subcommand);
+    if (subcommand) return status;
     app::Options options;
     std::string error;
     if (!app::parseOptions(argc, argv, options, error)) {

@@ -59,7 +59,11 @@ const char* usageText() {
            "  --trace FILE         JSON lines, see docs/trace.md (\"-\" for standard output)\n"
            "  --screenshot FILE    (window) write the last frame as PNG\n"
            "  --size WxH           window size (default 540x960)\n"
-           "  --help               this text\n";
+           "  --record FILE        write the seed, the scene's hash, the options and every tap to FILE\n"
+           "  --replay FILE        play a recording back (headless with --headless); same trace\n"
+           "  --watch              (window) reload the scene when its file or an included one changes\n"
+           "  --help               this text\n"
+           "tools: era-runway check|balance|funnel --help\n";
 }
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
@@ -150,6 +154,12 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             o.longFrames[static_cast<uint64_t>(frame)] = seconds;
         } else if (arg == "--trace") {
             if (!value(o.trace)) return false;
+        } else if (arg == "--record") {
+            if (!value(o.record)) return false;
+        } else if (arg == "--replay") {
+            if (!value(o.replay)) return false;
+        } else if (arg == "--watch") {
+            o.watch = true;
         } else if (arg == "--screenshot") {
             if (!value(o.screenshot)) return false;
         } else if (arg == "--size") {

@@ -29,6 +29,9 @@ struct Options {
     int width = 540;
     int height = 960;
     bool help = false;
+    std::string record;       // write the run to this file (docs/record-format.md)
+    std::string replay;       // play this recording back
+    bool watch = false;       // (window) reload the scene when its files change
 };
 
 // Parses argv; on a bad argument returns false with a message for people.

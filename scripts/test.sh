@@ -15,6 +15,11 @@ export HOME="$scratch" XDG_CACHE_HOME="$scratch/cache" XDG_CONFIG_HOME="$scratch
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 
+# The shipped content, as the game's own checker sees it (docs/command-line.md).
+for f in assets/scenes/*.json assets/levels/*.json; do
+  build/asan/app/era-runway check "$f"
+done
+
 # The scene loader under libFuzzer for a bounded minute (clang's fuzz preset).
 bash scripts/fuzz.sh 60
 

@@ -22,6 +22,7 @@ consistent. Each job has its module:
 See docs/content.md for adding an era or a level.
 """
 import os
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -48,6 +49,32 @@ def main():
         write(os.path.join(ASSETS, "levels", f"{key}.json"), data)
     write(os.path.join(ASSETS, "scenes", "main.scene.json"), scene)
     print(f"wrote {len(keys)} levels and the main scene under {os.path.relpath(ASSETS, ROOT)}/")
+    check_written([os.path.join(ASSETS, "scenes", "main.scene.json")] +
+                  [os.path.join(ASSETS, "levels", f"{key}.json") for key in keys])
+
+
+def built_game():
+    """A built era-runway, if there is one: ERA_RUNWAY, else the usual build folders."""
+    candidates = [os.environ.get("ERA_RUNWAY", "")]
+    candidates += [os.path.join(ROOT, "build", p, "app", "era-runway") for p in ("release", "debug", "asan")]
+    return next((c for c in candidates if c and os.access(c, os.X_OK)), None)
+
+
+def check_written(files):
+    """Runs `era-runway check` on what was written; generating never needs a build."""
+    game = built_game()
+    if not game:
+        print("build_content: no built era-runway found; `era-runway check` skipped")
+        return
+    failed = False
+    for f in files:
+        r = subprocess.run([game, "check", f], capture_output=True, text=True)
+        sys.stdout.write(r.stdout)
+        if r.returncode != 0:
+            failed = True
+            sys.stderr.write(r.stderr)
+    if failed:
+        sys.exit(1)
 
 
 if __name__ == "__main__":
