@@ -91,8 +91,12 @@ int32_t LocalStoragePreferences::update(const std::string& key, int32_t defaultV
     if (pending.changes.empty()) pending.defaultValue = defaultValue;
     pending.changes.push_back(change);
     if (commitPending()) return getInt(key, defaultValue);
-    int32_t current = base(key, pending.defaultValue);
-    std::optional<int32_t> now = applyChanges(pending.changes, current);
+    // Keys are written in order: this one may be stored and gone from pending_
+    // (taking `pending` with it) before a later key is refused.
+    auto it = pending_.find(key);
+    if (it == pending_.end()) return base(key, defaultValue);
+    int32_t current = base(key, it->second.defaultValue);
+    std::optional<int32_t> now = applyChanges(it->second.changes, current);
     if (now) tracePreferenceWrite(key, *now, false);
     return now.value_or(current);
 }
