@@ -9,11 +9,10 @@
 //   peak_rss/object     growth of the process's peak resident size from before
 //                       the first run, less the file's text, per object:
 //                       meaningful for one size per process (--benchmark_filter=/N$).
+#include "app/runtime.h"
 #include "bench/alloc_counter.h"
-#include "engine/core/standard.h"
 #include "engine/serialize/registry.h"
 #include "engine/serialize/scene_builder.h"
-#include "game/register.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -23,14 +22,10 @@
 
 namespace {
 
+// Every engine and game component, registered as the game registers them.
 const era::ComponentRegistry& registry() {
-    static const era::ComponentRegistry all = [] {
-        era::ComponentRegistry r;
-        era::registerEngineComponents(r);
-        game::registerGameComponents(r);
-        return r;
-    }();
-    return all;
+    static const app::Runtime runtime;
+    return runtime.registry();
 }
 
 std::string trivialScene(int64_t n) {

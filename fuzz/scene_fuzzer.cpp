@@ -10,12 +10,11 @@
 // mutations of it reach the level files. Those are read from disk once and
 // then served from memory: reading them again for every input cost more than
 // building most inputs.
-#include "engine/core/standard.h"
+#include "app/runtime.h"
 #include "engine/platform/log.h"
 #include "engine/serialize/fields.h"
 #include "engine/serialize/registry.h"
 #include "engine/serialize/scene_builder.h"
-#include "game/register.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,14 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Every engine and game component, registered as the game registers them.
 const era::ComponentRegistry& registry() {
-    static const era::ComponentRegistry all = [] {
-        era::ComponentRegistry r;
-        era::registerEngineComponents(r);
-        game::registerGameComponents(r);
-        return r;
-    }();
-    return all;
+    static const app::Runtime runtime;
+    return runtime.registry();
 }
 
 // Every file under the assets folder, read once, by the path the loader asks for.

@@ -292,13 +292,14 @@ struct Builder {
                c != ',' && c != '"';
     }
 
-    // The text without whitespace outside strings. The content files are
-    // pretty-printed, nearly two thirds whitespace, and the parser pays per
-    // character; dropping it first costs less. A run between two number or
-    // literal characters keeps one space, so "[1 2]" stays invalid.
-    static std::string withoutWhitespace(const std::string& text) {
-        std::string out(text.size(), '\0');
-        char* o = out.data();
+    // The walk that drops whitespace outside strings: `keep(from, length,
+    // space)` gets each piece kept in order, a whole string, a single
+    // character, or the one space (`space`, standing at `from`, the last
+    // character of its run) kept where a run lies between two number or
+    // literal characters, so "[1 2]" stays invalid. `keep` returns true to stop.
+    template <typename Keep>
+    static void walkKept(const std::string& text, Keep&& keep) {
+        char last = ' ';  // last character kept; a space, no word, before any is
         const char* p = text.data();
         const char* end = p + text.size();
         while (p < end) {
@@ -307,16 +308,37 @@ struct Builder {
                 const char* start = p++;
                 while (p < end && *p != '"') p += *p == '\\' ? 2 : 1;
                 p = p < end ? p + 1 : end;
-                std::memcpy(o, start, size_t(p - start));
-                o += p - start;
+                if (keep(start, size_t(p - start), false)) return;
+                last = p[-1];
             } else if (isJsonSpace(c)) {
                 while (p < end && isJsonSpace(*p)) ++p;
-                if (o != out.data() && p < end && isWordChar(o[-1]) && isWordChar(*p)) *o++ = ' ';
+                if (p < end && isWordChar(last) && isWordChar(*p)) {
+                    if (keep(p - 1, 1, true)) return;
+                    last = ' ';
+                }
             } else {
-                *o++ = c;
+                if (keep(p, 1, false)) return;
+                last = c;
                 ++p;
             }
         }
+    }
+
+    // The text without whitespace outside strings. The content files are
+    // pretty-printed, nearly two thirds whitespace, and the parser pays per
+    // character; dropping it first costs less.
+    static std::string withoutWhitespace(const std::string& text) {
+        std::string out(text.size(), '\0');
+        char* o = out.data();
+        walkKept(text, [&o](const char* from, size_t length, bool space) {
+            if (space) {
+                *o++ = ' ';
+            } else {
+                std::memcpy(o, from, length);
+                o += length;
+            }
+            return false;
+        });
         out.resize(size_t(o - out.data()));
         return out;
     }
@@ -324,36 +346,17 @@ struct Builder {
     // Where the character at `target` of withoutWhitespace(text) stands in
     // text itself: the same walk, counting instead of copying.
     static size_t offsetInText(const std::string& text, size_t target) {
+        size_t at = text.size();
         size_t o = 0;
-        char last = '\0';
-        const char* begin = text.data();
-        const char* p = begin;
-        const char* end = p + text.size();
-        while (p < end) {
-            char c = *p;
-            if (c == '"') {
-                const char* start = p++;
-                while (p < end && *p != '"') p += *p == '\\' ? 2 : 1;
-                p = p < end ? p + 1 : end;
-                const size_t length = size_t(p - start);
-                if (target < o + length) return size_t(start - begin) + (target - o);
+        walkKept(text, [&](const char* from, size_t length, bool) {
+            if (target >= o + length) {
                 o += length;
-                last = p[-1];
-            } else if (isJsonSpace(c)) {
-                while (p < end && isJsonSpace(*p)) ++p;
-                if (o != 0 && p < end && isWordChar(last) && isWordChar(*p)) {
-                    if (target == o) return size_t(p - begin) - 1;
-                    ++o;
-                    last = ' ';
-                }
-            } else {
-                if (target == o) return size_t(p - begin);
-                ++o;
-                last = c;
-                ++p;
+                return false;
             }
-        }
-        return text.size();
+            at = size_t(from - text.data()) + (target - o);
+            return true;
+        });
+        return at;
     }
 
     // One parse: a faulty file's place comes from the parser's byte offset,

@@ -26,6 +26,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace reliability {
@@ -139,13 +140,9 @@ TEST(PreferencesCrashSafety, AKilledWriterNeverLosesAStoredLevelNorDamagesTheFil
 pid_t startGame(std::vector<std::string> args) {
     pid_t child = ::fork();
     if (child != 0) return child;
-    std::vector<char*> argv;
-    std::string program = "era-runway";
-    argv.push_back(program.data());
-    for (auto& a : args) argv.push_back(a.data());
     app::Options options;
     std::string error;
-    if (!app::parseOptions(static_cast<int>(argv.size()), argv.data(), options, error)) _exit(90);
+    if (!parseCommandLine(std::move(args), options, error)) _exit(90);
     era::log().setQuiet(true);
     std::fflush(stdout);
     int devnull = ::open("/dev/null", O_WRONLY);

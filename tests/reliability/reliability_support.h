@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
@@ -53,16 +54,21 @@ inline std::vector<nlohmann::json> traced(const fs::path& file, const std::strin
     return out;
 }
 
-// The program, from its command line to its exit status.
-inline app::RunReport runProgram(std::vector<std::string> args) {
+// `era-runway ARGS` read as the program reads its command line.
+inline bool parseCommandLine(std::vector<std::string> args, app::Options& options,
+                             std::string& error) {
     std::vector<char*> argv;
     std::string program = "era-runway";
     argv.push_back(program.data());
     for (auto& a : args) argv.push_back(a.data());
+    return app::parseOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+}
+
+// The program, from its command line to its exit status.
+inline app::RunReport runProgram(std::vector<std::string> args) {
     app::Options options;
     std::string error;
-    EXPECT_TRUE(app::parseOptions(static_cast<int>(argv.size()), argv.data(), options, error))
-        << error;
+    EXPECT_TRUE(parseCommandLine(std::move(args), options, error)) << error;
     era::log().setQuiet(true);
     era::log().reset();
     ::testing::internal::CaptureStdout();  // the run's summary

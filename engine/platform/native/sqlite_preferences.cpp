@@ -135,7 +135,7 @@ SqlitePreferences::SqlitePreferences(const fs::path& dataDir)
 
 SqlitePreferences::~SqlitePreferences() {
     // A last attempt that does not wait: flush() is where a caller waits and learns.
-    if (!pending_.empty()) commitPending(0);
+    if (!pending_.empty()) commitWaiting(0);
     close();
 }
 
@@ -143,10 +143,7 @@ bool SqlitePreferences::connect(bool report) {
     std::string why;
     if (!ensureDirectory(dataDir_, why)) {
         failure_ = "cannot use the data folder " + dataDir_.string() + " (" + why + ")";
-        if (report) {
-            warnedAtRuntime_ = true;
-            log().warning(path_.string() + ": " + failure_ + "; " + kInMemory);
-        }
+        if (report) warn(path_.string() + ": " + failure_ + "; " + kInMemory);
         return false;
     }
     std::error_code ec;
@@ -156,18 +153,12 @@ bool SqlitePreferences::connect(bool report) {
             if (!existed) syncDirectory(dataDir_);
             if (sqlite3_db_readonly(db_, "main") == 1) {
                 failure_ = "the file is read-only";
-                if (report) {
-                    warnedAtRuntime_ = true;
-                    log().warning(path_.string() + ": " + failure_ + "; " + kInMemory);
-                }
+                if (report) warn(path_.string() + ": " + failure_ + "; " + kInMemory);
             }
             return true;
         case Opened::Unavailable:
             failure_ = why;
-            if (report) {
-                warnedAtRuntime_ = true;
-                log().warning(path_.string() + ": " + why + "; " + kInMemory);
-            }
+            if (report) warn(path_.string() + ": " + why + "; " + kInMemory);
             return false;
         case Opened::Damaged:
             recover(why);
@@ -186,8 +177,7 @@ void SqlitePreferences::recover(const std::string& why) {
     fs::path aside = moveAside(path_, moveWhy, {"-journal", "-wal", "-shm"});
     if (aside.empty()) {
         failure_ = moveWhy;
-        warnedAtRuntime_ = true;
-        log().warning(message + "; " + moveWhy + "; " + kInMemory);
+        warn(message + "; " + moveWhy + "; " + kInMemory);
         return;
     }
     message += "; kept it as " + aside.filename().string();
@@ -195,8 +185,7 @@ void SqlitePreferences::recover(const std::string& why) {
     if (tryOpen(freshWhy) != Opened::Ok) {
         close();
         failure_ = "cannot start a new store: " + freshWhy;
-        warnedAtRuntime_ = true;
-        log().warning(message + "; " + failure_ + "; " + kInMemory);
+        warn(message + "; " + failure_ + "; " + kInMemory);
         return;
     }
     syncDirectory(dataDir_);
@@ -345,12 +334,6 @@ void SqlitePreferences::close() {
     db_ = nullptr;
 }
 
-void SqlitePreferences::warnOnce(const std::string& what) {
-    if (warnedAtRuntime_) return;
-    warnedAtRuntime_ = true;
-    log().warning(path_.string() + ": " + what);
-}
-
 SqlitePreferences::Read SqlitePreferences::readStored(const std::string& key, int32_t& value,
                                                       int32_t defaultValue) {
     if (!db_) return Read::Failed;
@@ -381,79 +364,25 @@ SqlitePreferences::Read SqlitePreferences::readStored(const std::string& key, in
     return Read::Unusable;
 }
 
-int32_t SqlitePreferences::base(const std::string& key, int32_t defaultValue) {
-    if (db_) {
-        int32_t value = defaultValue;
-        switch (readStored(key, value, defaultValue)) {
-            case Read::Found:
-                known_[key] = value;
-                return value;
-            case Read::Absent:
-            case Read::Unusable:
-                known_.erase(key);
-                return defaultValue;
-            case Read::Failed:
-                warnOnce("cannot read preference \"" + key + "\": " + failure_ +
-                         "; using the last value read, else the default");
-                break;
-        }
-    }
-    auto it = known_.find(key);
-    return it != known_.end() ? it->second : defaultValue;
+void SqlitePreferences::readFailed(const std::string& key) {
+    // Without a file there is nothing to read: the open already said so.
+    if (!db_) return;
+    warnOnce(path_.string() + ": cannot read preference \"" + key + "\": " + failure_ +
+             "; using the last value read, else the default");
 }
 
-int32_t SqlitePreferences::getInt(const std::string& key, int32_t defaultValue) {
-    auto it = pending_.find(key);
-    if (it == pending_.end()) return base(key, defaultValue);
-    int32_t current = base(key, it->second.defaultValue);
-    return applyChanges(it->second.changes, current).value_or(current);
+void SqlitePreferences::changeUnsaved(const std::string& key) {
+    warnOnce(path_.string() + ": cannot save preference \"" + key + "\": " + failure_ + "; " +
+             kInMemory);
 }
 
-bool SqlitePreferences::hasKey(const std::string& key) {
-    if (pending_.count(key) != 0) return true;
-    if (db_) {
-        int32_t unused = 0;
-        switch (readStored(key, unused, 0)) {
-            case Read::Found:
-            case Read::Unusable:
-                return true;
-            case Read::Absent:
-                return false;
-            case Read::Failed:
-                break;
-        }
-    }
-    return known_.count(key) != 0;
+bool SqlitePreferences::commitPending(Commit why) {
+    bool unsaved = why == Commit::ChangeWhileUnsaved ||
+                   (why == Commit::Change && (!db_ || !failure_.empty()));
+    return commitWaiting(unsaved ? kRetryMilliseconds : kBusyMilliseconds);
 }
 
-void SqlitePreferences::setInt(const std::string& key, int32_t value) {
-    // A set replaces whatever was pending for the key, so an unsaved run keeps
-    // one change per key, not one per write.
-    pending_.erase(key);
-    update(key, 0, [value](int32_t) { return std::optional<int32_t>(value); });
-}
-
-int32_t SqlitePreferences::update(const std::string& key, int32_t defaultValue,
-                                  const Change& change) {
-    bool unsaved = !pending_.empty() || !db_ || !failure_.empty();
-    Pending& pending = pending_[key];
-    if (pending.changes.empty()) pending.defaultValue = defaultValue;
-    pending.changes.push_back(change);
-    if (commitPending(unsaved ? kRetryMilliseconds : kBusyMilliseconds)) {
-        return base(key, defaultValue);
-    }
-    warnOnce("cannot save preference \"" + key + "\": " + failure_ + "; " + kInMemory);
-    int32_t current = base(key, pending.defaultValue);
-    std::optional<int32_t> now = applyChanges(pending.changes, current);
-    if (now) tracePreferenceWrite(key, *now, false);
-    return now.value_or(current);
-}
-
-bool SqlitePreferences::flush() {
-    return pending_.empty() || commitPending(kBusyMilliseconds);
-}
-
-bool SqlitePreferences::commitPending(int busyMilliseconds) {
+bool SqlitePreferences::commitWaiting(int busyMilliseconds) {
     busyMilliseconds_ = busyMilliseconds;
     bool ok = commitPendingNow();
     // Once unsaved, reads and writes only glance at a lock until a write gets through.

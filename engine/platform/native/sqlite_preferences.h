@@ -27,19 +27,17 @@
 //   the default with one warning and stays as it is until the key is written.
 #pragma once
 
-#include "engine/platform/interfaces.h"
+#include "engine/platform/pending_preferences.h"
 
 #include <filesystem>
-#include <map>
 #include <string>
-#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace era {
 
-class SqlitePreferences : public PreferencesStore {
+class SqlitePreferences : public PendingPreferences {
 public:
     static constexpr const char* kFileName = "prefs.sqlite";
 
@@ -48,14 +46,8 @@ public:
     SqlitePreferences(const SqlitePreferences&) = delete;
     SqlitePreferences& operator=(const SqlitePreferences&) = delete;
 
-    int32_t getInt(const std::string& key, int32_t defaultValue) override;
-    void setInt(const std::string& key, int32_t value) override;
-    bool hasKey(const std::string& key) override;
-    int32_t update(const std::string& key, int32_t defaultValue, const Change& change) override;
+    // flush() waits out a lock as long as a write does.
 
-    // Tries once more to store what is unsaved, waiting out a lock as long as a
-    // write does. True when nothing is left unsaved.
-    bool flush();
     // True while the file is open and holds every change of this run.
     bool durable() const { return db_ != nullptr && pending_.empty(); }
     // Why the last write or open failed ("" when nothing did).
@@ -64,12 +56,6 @@ public:
 
 private:
     enum class Opened { Ok, Damaged, Unavailable };
-    enum class Read { Found, Absent, Unusable, Failed };
-    // Changes not yet in the file, in the order they were made.
-    struct Pending {
-        int32_t defaultValue = 0;
-        std::vector<Change> changes;
-    };
 
     // Opens the file, moving a damaged one aside; `report` warns when it cannot.
     // True when a store is open.
@@ -77,27 +63,21 @@ private:
     Opened tryOpen(std::string& why);
     void recover(const std::string& why);
     void close();
-    // Sets `value` only when Found; `defaultValue` goes into the warning of an unusable row.
-    Read readStored(const std::string& key, int32_t& value, int32_t defaultValue);
-    // What `key` reads as before its pending changes.
-    int32_t base(const std::string& key, int32_t defaultValue);
+    Read readStored(const std::string& key, int32_t& value, int32_t defaultValue) override;
+    bool commitPending(Commit why) override;
+    void readFailed(const std::string& key) override;
+    void changeUnsaved(const std::string& key) override;
     // Writes every pending change in one transaction; traces each key written.
-    bool commitPending(int busyMilliseconds);
+    bool commitWaiting(int busyMilliseconds);
     bool commitPendingNow();
-    void warnOnce(const std::string& what);
 
     std::filesystem::path dataDir_;
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* select_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
-    std::map<std::string, Pending, std::less<>> pending_;
-    // Last value read from or written to the file: what reads fall back on
-    // when the file stops answering.
-    std::map<std::string, int32_t, std::less<>> known_;
     std::string failure_;
     int busyMilliseconds_;  // how long a statement waits for another process's lock
-    bool warnedAtRuntime_ = false;
 };
 
 }  // namespace era

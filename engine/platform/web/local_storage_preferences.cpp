@@ -31,15 +31,13 @@ LocalStoragePreferences::LocalStoragePreferences(KeyValueStorage& storage, std::
 
 void LocalStoragePreferences::storageFailed(const std::string& what, const std::string& error) {
     failed_ = true;
-    if (warned_) return;
-    warned_ = true;
-    log().warning("local storage: cannot " + what + " (" + error +
-                  "); playing on in memory; progress is not saved until the storage takes it");
+    warnOnce("local storage: cannot " + what + " (" + error +
+             "); playing on in memory; progress is not saved until the storage takes it");
 }
 
-LocalStoragePreferences::Read LocalStoragePreferences::read(const std::string& key,
-                                                            int32_t& value,
-                                                            int32_t defaultValue) {
+LocalStoragePreferences::Read LocalStoragePreferences::readStored(const std::string& key,
+                                                                  int32_t& value,
+                                                                  int32_t defaultValue) {
     std::string error;
     std::optional<std::string> text = storage_.get(prefix_ + key, error);
     if (!text) {
@@ -56,53 +54,11 @@ LocalStoragePreferences::Read LocalStoragePreferences::read(const std::string& k
     return Read::Unusable;
 }
 
-int32_t LocalStoragePreferences::base(const std::string& key, int32_t defaultValue) {
-    int32_t value = defaultValue;
-    switch (read(key, value, defaultValue)) {
-        case Read::Found:
-            known_[key] = value;
-            return value;
-        case Read::Absent:
-        case Read::Unusable:
-            known_.erase(key);
-            return defaultValue;
-        case Read::Failed:
-            break;
-    }
-    auto it = known_.find(key);
-    return it != known_.end() ? it->second : defaultValue;
-}
-
-int32_t LocalStoragePreferences::getInt(const std::string& key, int32_t defaultValue) {
-    auto it = pending_.find(key);
-    if (it == pending_.end()) return base(key, defaultValue);
-    int32_t current = base(key, it->second.defaultValue);
-    return applyChanges(it->second.changes, current).value_or(current);
-}
-
-void LocalStoragePreferences::setInt(const std::string& key, int32_t value) {
-    pending_.erase(key);  // a set replaces whatever was pending for the key
-    update(key, 0, [value](int32_t) { return std::optional<int32_t>(value); });
-}
-
-int32_t LocalStoragePreferences::update(const std::string& key, int32_t defaultValue,
-                                        const Change& change) {
-    Pending& pending = pending_[key];
-    if (pending.changes.empty()) pending.defaultValue = defaultValue;
-    pending.changes.push_back(change);
-    if (commitPending()) return getInt(key, defaultValue);
-    int32_t current = base(key, pending.defaultValue);
-    std::optional<int32_t> now = applyChanges(pending.changes, current);
-    if (now) tracePreferenceWrite(key, *now, false);
-    return now.value_or(current);
-}
-
-bool LocalStoragePreferences::commitPending() {
-    // Key by key: localStorage has no transactions, and a page is its only writer.
+bool LocalStoragePreferences::commitPending(Commit) {
     for (auto it = pending_.begin(); it != pending_.end();) {
         const std::string& key = it->first;
         int32_t current = it->second.defaultValue;
-        if (read(key, current, it->second.defaultValue) == Read::Failed) return false;
+        if (readStored(key, current, it->second.defaultValue) == Read::Failed) return false;
         std::optional<int32_t> next = applyChanges(it->second.changes, current);
         if (next) {
             std::string error;
@@ -117,25 +73,6 @@ bool LocalStoragePreferences::commitPending() {
     }
     failed_ = false;
     return true;
-}
-
-bool LocalStoragePreferences::flush() {
-    return pending_.empty() || commitPending();
-}
-
-bool LocalStoragePreferences::hasKey(const std::string& key) {
-    if (pending_.count(key) != 0) return true;
-    int32_t unused = 0;
-    switch (read(key, unused, 0)) {
-        case Read::Found:
-        case Read::Unusable:
-            return true;
-        case Read::Absent:
-            return false;
-        case Read::Failed:
-            break;
-    }
-    return known_.count(key) != 0;
 }
 
 }  // namespace era

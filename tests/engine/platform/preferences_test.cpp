@@ -300,12 +300,7 @@ const StoreCase kSqliteCases[] = {
      Outcome::Defaulted, 0, 0, false, "is a folder"},
     {"LevelTooBigFor32Bits",
      [](const fs::path& f) {
-         writeStore(f);
-         sqlite3* db = nullptr;
-         sqlite3_open(f.c_str(), &db);
-         sqlite3_exec(db, "UPDATE preferences SET value = 4294967297 WHERE key = 'level'", nullptr,
-                      nullptr, nullptr);
-         sqlite3_close(db);
+         writeStore(f, "UPDATE preferences SET value = 4294967297 WHERE key = 'level';");
      },
      Outcome::Defaulted, 0, 5, false, "\"level\" holds 4294967297, which does not fit"},
     {"LevelBelowZero",
@@ -315,12 +310,7 @@ const StoreCase kSqliteCases[] = {
      Outcome::Defaulted, 0, 5, false, "\"level\" holds -1"},
     {"LevelValueIsText",
      [](const fs::path& f) {
-         writeStore(f);
-         sqlite3* db = nullptr;
-         sqlite3_open(f.c_str(), &db);
-         sqlite3_exec(db, "UPDATE preferences SET value = 'two' WHERE key = 'level'", nullptr,
-                      nullptr, nullptr);
-         sqlite3_close(db);
+         writeStore(f, "UPDATE preferences SET value = 'two' WHERE key = 'level';");
      },
      Outcome::Defaulted, 0, 5, false, "not a whole number"},
 };

@@ -98,6 +98,27 @@ TEST_F(LocalStoragePreferencesTest, AFullQuotaMidRunKeepsTheValueForTheRun) {
     EXPECT_EQ(log().warningCount(), 1u);
 }
 
+// Pending keys are written in key order: the key just changed can be stored
+// before a later one is refused, and then reads as stored.
+TEST_F(LocalStoragePreferencesTest, AChangeStoredBeforeAnotherKeyIsRefusedReadsAsStored) {
+    startTrace();
+    MemoryKeyValueStorage storage;
+    storage.quotaBytes = 2;  // "7" fits, "12345" does not
+    LocalStoragePreferences prefs(storage, kPrefix);
+    prefs.setInt("score", 12345);
+    auto addSeven = [](int32_t v) { return std::optional<int32_t>(v + 7); };
+    EXPECT_EQ(prefs.update("level", 0, addSeven), 7);
+    EXPECT_EQ(storage.values.at("era-runway/level"), "7");
+    EXPECT_EQ(prefs.getInt("level", 0), 7);
+    EXPECT_EQ(prefs.getInt("score", 0), 12345) << "still kept for the run";
+    EXPECT_FALSE(prefs.durable());
+    std::vector<nlohmann::json> writes = traced("prefs");
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back()["key"], "level");
+    EXPECT_FALSE(writes.back().contains("saved"));
+    EXPECT_EQ(log().warningCount(), 1u);
+}
+
 // Damaged and refused storage, as a table: what "level" and "coins" read as
 // (57 and 5 stored) and the one warning. A key is its own entry, so damage to
 // one leaves the others: the rest is salvaged without any copying.
