@@ -5,10 +5,10 @@
 #include "app/stop_signals.h"
 #include "engine/platform/analytics.h"
 #include "engine/platform/haptics.h"
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 #include "engine/platform/native/file_analytics_sink.h"
 #include "engine/platform/native/sqlite_preferences.h"
-#include "engine/platform/trace.h"
+#include "engine/core/trace.h"
 #include "engine/serialize/fields.h"
 #include "engine/serialize/scene_builder.h"
 

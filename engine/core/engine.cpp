@@ -3,10 +3,9 @@
 #include "engine/core/guard.h"
 #include "engine/platform/analytics.h"
 #include "engine/platform/haptics.h"
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 #include "engine/platform/memory_preferences.h"
-#include "engine/platform/trace.h"
-#include "engine/serialize/fields.h"
+#include "engine/core/trace.h"
 #include "engine/serialize/registry.h"
 #include "engine/serialize/scene_builder.h"
 

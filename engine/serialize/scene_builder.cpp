@@ -334,7 +334,7 @@ struct Builder {
                     const std::string& typeName = type->get_ref<const std::string&>();
                     auto component = registry.create(typeName);
                     if (!component) fail(file, cat + "/type", "unknown component type \"" + typeName + "\"");
-                    reader.readComponent(cj, cat, *component);
+                    registry.readFields(reader, cj, cat, *component);
                     o.attach(std::move(component));
                 }
             } else if (k == "children") {

@@ -9,7 +9,6 @@
 
 #include "engine/core/guard.h"
 #include "engine/core/transform.h"
-#include "engine/serialize/fields.h"  // ui.h components need it complete
 #include "engine/ui/ui.h"
 
 #include <glm/gtc/quaternion.hpp>

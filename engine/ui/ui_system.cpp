@@ -1,5 +1,5 @@
 // ui_system.cpp - pointer handling for buttons and the canvas part of the render frame.
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 #include "engine/ui/ui.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // widgets.cpp - images, buttons and their bindings, text labels.
 #include "engine/core/guard.h"
-#include "engine/platform/trace.h"
+#include "engine/core/trace.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_internal.h"
 

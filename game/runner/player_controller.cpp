@@ -3,7 +3,7 @@
 #include "game/runner/player_controller.h"
 
 #include "engine/core/engine.h"
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/tween/tween.h"
 #include "game/flow/game_manager.h"

@@ -3,7 +3,7 @@
 #include "game/flow/game_preferences.h"
 #include "game_world.h"
 
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 
 #include <gtest/gtest.h>
 

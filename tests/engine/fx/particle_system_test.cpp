@@ -1,7 +1,7 @@
 // Particle effects: play and stop, emission, lifetime, motion, fading and drawing.
 #include "engine/fx/particle_system.h"
 #include "engine/core/engine.h"
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 #include "engine/serialize/registry.h"
 #include "engine/ui/ui.h"
 

@@ -1,6 +1,6 @@
 // The 3D render extract: meshes of active renderers, the main camera, world texts, icon meshes.
 #include "engine/core/engine.h"
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/serialize/registry.h"
 #include "engine/serialize/scene_builder.h"

@@ -2,8 +2,8 @@
 // calls and listeners under the fault guard, fill clamping, canvas placement
 // through scaled parents, what the canvas draws, and traced text sets.
 #include "engine/core/engine.h"
-#include "engine/platform/log.h"
-#include "engine/platform/trace.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/serialize/registry.h"
 #include "engine/ui/ui.h"
