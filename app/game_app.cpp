@@ -13,8 +13,8 @@
 #include "engine/serialize/scene_builder.h"
 
 #if ERA_HAVE_WINDOW
-#include "engine/platform/sdl/sdl_haptics.h"
-#include "engine/platform/sdl/sdl_window.h"
+#include "engine/window/sdl/sdl_haptics.h"
+#include "engine/window/sdl/sdl_window.h"
 #endif
 
 #include <algorithm>
@@ -220,7 +220,7 @@ RunReport runGame(const Options& options) {
         report.exitCode = kExitRefused;
         return report;
     }
-    engine.loadBuiltScene(std::move(built), scene);
+    era::loadBuiltScene(engine, std::move(built), scene);
 
     Autoplay bot(o.autoplay, o.next, o.seed.value_or(1));
     std::vector<era::PointerEvent> pointer;

@@ -16,7 +16,7 @@
 #include "app/played_game.h"
 #include "engine/core/log.h"
 
-#include "engine/platform/sdl/sdl_window.h"
+#include "engine/window/sdl/sdl_window.h"
 
 #include <benchmark/benchmark.h>
 

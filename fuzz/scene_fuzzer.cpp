@@ -7,7 +7,7 @@
 //
 // Includes resolve against the game's scene folder, so the main scene of the
 // seed corpus builds in full and mutations of it reach the level files.
-#include "engine/core/standard.h"
+#include "engine/standard/standard.h"
 #include "engine/serialize/fields.h"
 #include "engine/serialize/registry.h"
 #include "engine/serialize/scene_builder.h"

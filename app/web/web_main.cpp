@@ -22,7 +22,7 @@
 #include "engine/platform/web/local_storage_analytics_sink.h"
 #include "engine/platform/web/local_storage_preferences.h"
 #include "engine/platform/web/web_haptics.h"
-#include "engine/platform/web/web_window.h"
+#include "engine/window/web/web_window.h"
 #include "engine/serialize/fields.h"
 #include "engine/ui/ui.h"
 #include "game/flow/game_preferences.h"

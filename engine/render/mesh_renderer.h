@@ -11,7 +11,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
-#include "engine/render/render_frame.h"
+#include "engine/core/render_frame.h"
 #include "engine/core/field_visit.h"
 
 #include <glm/glm.hpp>

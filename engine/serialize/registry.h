@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/engine.h"
 #include "engine/serialize/fields.h"
 
 #include <functional>
@@ -16,8 +17,12 @@
 
 namespace era {
 
-class ComponentRegistry {
+// The types a scene file may name; it also builds scene files into an engine.
+class ComponentRegistry : public SceneLoader {
 public:
+    // buildSceneFile, then Engine::adoptScene (scene_builder.cpp).
+    void loadScene(Engine& engine, const std::string& path) const override;
+
     template <class T>
     void add() {
         types_[T::kTypeName] = Type{[] { return std::unique_ptr<Component>(std::make_unique<T>()); },

@@ -399,4 +399,12 @@ BuiltScene buildSceneFile(const std::string& path, const ComponentRegistry& regi
     return scene;
 }
 
+void loadBuiltScene(Engine& engine, BuiltScene built, const std::string& path) {
+    engine.adoptScene(built.name, path, built.objects, built.roots, built.templateRoots);
+}
+
+void ComponentRegistry::loadScene(Engine& engine, const std::string& path) const {
+    loadBuiltScene(engine, buildSceneFile(path, *this), path);  // throws before anything changes
+}
+
 }  // namespace era

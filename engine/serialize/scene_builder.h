@@ -29,6 +29,9 @@ BuiltScene buildSceneFile(const std::string& path, const ComponentRegistry& regi
 BuiltScene buildSceneText(const std::string& text, const std::string& displayName,
                           const ComponentRegistry& registry, const std::string& baseDir = ".");
 
+// Hands a build to `engine`, replacing the scene that runs (Engine::adoptScene).
+void loadBuiltScene(Engine& engine, BuiltScene built, const std::string& path);
+
 // The files of the last build stay parsed, so building them again (a scene
 // reload) skips parsing a file whose text has not changed. This forgets them.
 void forgetParsedSceneFiles();

@@ -7,7 +7,7 @@
 // how docs/screenshots/ is made).
 #include "app/played_game.h"
 #include "engine/core/log.h"
-#include "engine/platform/sdl/sdl_window.h"
+#include "engine/window/sdl/sdl_window.h"
 #include "engine/render/gl/frame_math.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/platform/sdl/sdl_haptics.h"
+#include "engine/window/sdl/sdl_haptics.h"
 
 #include "engine/core/trace.h"
 
