@@ -57,13 +57,15 @@ fs::path tempFile(const std::string& name) {
            ("era-ui-" + std::to_string(::getpid()) + "-" + test->name() + "-" + name);
 }
 
-// A canvas in a fresh engine with the UI system, a quiet log and the trace closed.
+// A canvas in a fresh engine with the UI system (and the render system, which
+// keeps the sprite libraries), a quiet log and the trace closed.
 class UIScene {
 public:
     UIScene() {
         log().reset();
         log().setQuiet(true);
         engine.addSystem(std::make_unique<UISystem>());
+        engine.addSystem(std::make_unique<RenderSystem>());
         canvas = &engine.createObject("Canvas");
         canvas->AddComponent<Canvas>();
     }
@@ -428,7 +430,7 @@ TEST(CanvasDraw, SpritesComeFromTheLibrariesAndStayPutBetweenFrames) {
     EXPECT_EQ(f.canvas[0].sprite, kept) << "the frame points at the library's own vector";
     EXPECT_EQ(kept->size(), 3u) << "converted again once the shape list changed";
     EXPECT_EQ(log().warningCount(), 1u) << "an unknown sprite is reported once";
-    EXPECT_EQ(s.engine.system<UISystem>().spriteShapes("dot"), f.canvas[1].sprite);
+    EXPECT_EQ(s.engine.system<RenderSystem>().spriteShapes("dot"), f.canvas[1].sprite);
 }
 
 TEST(CanvasDraw, AnIconSpriteFramesItsObjectsMeshes) {
