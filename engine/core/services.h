@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <typeindex>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -17,8 +18,10 @@ namespace era {
 
 class ServiceRegistry {
 public:
+    // T is always named: a store provided as its own class would not be found
+    // under the interface game code asks for. nullptr takes the service away.
     template <class T>
-    void provide(T* service) {
+    void provide(std::type_identity_t<T>* service) {
         if (service) {
             services_[typeid(T)] = service;
         } else {
