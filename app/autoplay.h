@@ -7,7 +7,7 @@
 // exercises the same input, hit testing and click path as a person.
 #pragma once
 
-#include "engine/platform/interfaces.h"
+#include "engine/core/input.h"
 
 #include <cstdint>
 #include <random>

@@ -7,17 +7,17 @@
 #include "app/tools/watch.h"
 #include "engine/platform/analytics.h"
 #include "engine/platform/haptics.h"
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 #include "engine/platform/memory_preferences.h"
 #include "engine/platform/native/file_analytics_sink.h"
 #include "engine/platform/native/sqlite_preferences.h"
-#include "engine/platform/trace.h"
+#include "engine/core/trace.h"
 #include "engine/serialize/fields.h"
 #include "engine/serialize/scene_builder.h"
 
 #if ERA_HAVE_WINDOW
-#include "engine/platform/sdl/sdl_haptics.h"
-#include "engine/platform/sdl/sdl_window.h"
+#include "engine/window/sdl/sdl_haptics.h"
+#include "engine/window/sdl/sdl_window.h"
 #endif
 
 #include <algorithm>

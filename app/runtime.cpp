@@ -1,6 +1,9 @@
 #include "app/runtime.h"
 
-#include "engine/core/standard.h"
+#include "engine/platform/analytics.h"
+#include "engine/platform/haptics.h"
+#include "engine/platform/memory_preferences.h"
+#include "engine/standard/standard.h"
 #include "game/register.h"
 
 #include <cstdlib>
@@ -19,7 +22,14 @@ Runtime::Runtime(Services services, std::optional<uint64_t> seed) {
     game::registerGameComponents(registry_);
     engine_ = std::make_unique<era::Engine>(registry_);
     era::installStandardSystems(*engine_);
-    engine_->setServices({services.prefs, services.analytics, services.haptics});
+    if (!services.prefs) services.prefs = (ownPrefs_ = std::make_unique<era::MemoryPreferences>()).get();
+    if (!services.analytics) {
+        services.analytics = (ownAnalytics_ = std::make_unique<era::RecordingAnalytics>()).get();
+    }
+    if (!services.haptics) services.haptics = (ownHaptics_ = std::make_unique<era::TraceHaptics>()).get();
+    engine_->services.provide<era::PreferencesStore>(services.prefs);
+    engine_->services.provide<era::AnalyticsSdk>(services.analytics);
+    engine_->services.provide<era::Haptics>(services.haptics);
     if (seed) engine_->random.seed(*seed);
 }
 
@@ -31,11 +41,13 @@ void Runtime::load(const std::string& path, const std::string& contentRoot) {
 
 era::BuiltScene Runtime::build(const std::string& path, const std::string& contentRoot) {
     engine_->setContentRoot(era::contentRootFor(path, contentRoot, assetsDirectory()));
-    return engine_->buildScene(path);
+    era::SceneSource source;
+    source.contentRoot = engine_->contentRoot();  // reloads keep to it too
+    return era::buildSceneFile(path, registry_, source);
 }
 
 void Runtime::adopt(era::BuiltScene built, const std::string& path) {
-    engine_->loadBuiltScene(std::move(built), path);
+    era::loadBuiltScene(*engine_, std::move(built), path);
 }
 
 void Runtime::reload() { engine_->loadSceneFile(engine_->activeScenePath()); }

@@ -15,11 +15,14 @@
 //   }
 //
 // Services not given are the in-memory ones every headless run uses
-// (MemoryPreferences, RecordingAnalytics without a sink, TraceHaptics). The
-// services a Runtime is given are borrowed and must outlive it.
+// (MemoryPreferences, RecordingAnalytics without a sink, TraceHaptics), owned
+// here. The services a Runtime is given are borrowed and must outlive it. Game
+// code finds them by interface: era::engine().service<era::Haptics>(); a test
+// swaps one with engine().services.provide<era::AnalyticsSdk>(&recorder).
 #pragma once
 
 #include "engine/core/engine.h"
+#include "engine/platform/interfaces.h"
 #include "engine/serialize/registry.h"
 #include "engine/serialize/scene_builder.h"
 
@@ -69,6 +72,10 @@ public:
 
 private:
     era::ComponentRegistry registry_;
+    // The stand-ins for services not given; declared first, so they outlive the engine.
+    std::unique_ptr<era::PreferencesStore> ownPrefs_;
+    std::unique_ptr<era::AnalyticsSdk> ownAnalytics_;
+    std::unique_ptr<era::Haptics> ownHaptics_;
     std::unique_ptr<era::Engine> engine_;
 };
 

@@ -6,7 +6,7 @@
 // empty log to one at the rotation size; before that the whole log was read
 // and parsed at every start.
 #include "bench/alloc_counter.h"
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 #include "engine/platform/native/file_analytics_sink.h"
 
 #include <benchmark/benchmark.h>

@@ -12,8 +12,8 @@
 // (alloc_counter.cpp) over the timed frames only.
 #include "app/played_game.h"
 #include "bench/alloc_counter.h"
-#include "engine/platform/log.h"
-#include "engine/render/render_frame.h"
+#include "engine/core/log.h"
+#include "engine/core/render_frame.h"
 #include "engine/serialize/scene_builder.h"
 #include "engine/time/time.h"
 #include "game/flow/game_manager.h"

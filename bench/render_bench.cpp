@@ -14,9 +14,9 @@
 // The argument is the multisampling the window asks for (4 is the game's default).
 // Without a display the benchmark reports an error and measures nothing.
 #include "app/played_game.h"
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 
-#include "engine/platform/sdl/sdl_window.h"
+#include "engine/window/sdl/sdl_window.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 // prints how far the points stray from it (RMS).
 #include "bench/alloc_counter.h"
 #include "engine/core/engine.h"
-#include "engine/core/standard.h"
+#include "engine/standard/standard.h"
 #include "engine/serialize/registry.h"
 #include "engine/tween/tween.h"
 

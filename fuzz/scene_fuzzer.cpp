@@ -11,7 +11,7 @@
 // then served from memory: reading them again for every input cost more than
 // building most inputs.
 #include "app/runtime.h"
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 #include "engine/serialize/fields.h"
 #include "engine/serialize/registry.h"
 #include "engine/serialize/scene_builder.h"

@@ -12,6 +12,9 @@ trap 'rm -rf "$scratch"' EXIT
 export HOME="$scratch" XDG_CACHE_HOME="$scratch/cache" XDG_CONFIG_HOME="$scratch/config" \
        XDG_DATA_HOME="$scratch/data" TMPDIR="$scratch"
 
+# Includes against the layer table in docs/architecture.md: cheap, so first.
+python3 tools/check_layers.py
+
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 

@@ -6,7 +6,7 @@
 // Shows a runway with a gate and a capsule "person", a gate label in the world,
 // a few particles, and a canvas with every fill method, a mesh icon and text in
 // each alignment. Try a landscape size (--width 960 --height 540) for the bars.
-#include "engine/platform/sdl/sdl_window.h"
+#include "engine/window/sdl/sdl_window.h"
 #include "engine/render/gl/frame_math.h"
 
 #include <glm/gtc/matrix_transform.hpp>

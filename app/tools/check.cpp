@@ -226,7 +226,7 @@ private:
         std::vector<era::JsonFieldReader::PendingRef> refs;
         era::JsonFieldReader reader(file, refs);
         try {
-            reader.readComponent(c, pointer, *component);
+            registry_.readFields(reader, c, pointer, *component);
         } catch (const era::SceneError& e) {
             std::string what = e.what();
             std::string prefix = e.file() + ": " + (e.where().empty() ? "" : e.where() + ": ");

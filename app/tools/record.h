@@ -2,7 +2,7 @@
 // (docs/record-format.md).
 #pragma once
 
-#include "engine/platform/interfaces.h"
+#include "engine/core/input.h"
 
 #include <cstdint>
 #include <cstdio>

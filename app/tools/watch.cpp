@@ -1,7 +1,7 @@
 #include "app/tools/watch.h"
 
 #include "app/runtime.h"
-#include "engine/render/render_frame.h"
+#include "engine/core/render_frame.h"
 #include "engine/serialize/scene_builder.h"
 
 #include <cstdio>
@@ -41,14 +41,14 @@ WatchResult reloadIfChanged(Runtime& runtime, SceneWatcher& watcher, double now,
     const std::string scene = engine.activeScenePath();
     era::BuiltScene built;
     try {
-        built = engine.buildScene(scene);  // inside the content root it was loaded with
+        built = runtime.build(scene, engine.contentRoot());  // inside the root it was loaded with
     } catch (const era::SceneError& e) {
         error = e.what();
         std::fprintf(stderr, "era-runway: --watch: %s (the scene runs on as it was)\n", error.c_str());
         return WatchResult::Failed;
     }
     std::vector<std::string> files = built.files;  // an edit may add or drop an include
-    engine.loadBuiltScene(std::move(built), scene);
+    runtime.adopt(std::move(built), scene);
     watcher.watch(files);
     error.clear();
     std::fprintf(stderr, "era-runway: --watch: reloaded %s\n", scene.c_str());

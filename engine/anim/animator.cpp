@@ -4,7 +4,7 @@
 #include "engine/core/guard.h"
 #include "engine/core/transform.h"
 #include "engine/physics/physics.h"
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 
 #include <algorithm>
 #include <cmath>

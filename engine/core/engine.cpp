@@ -1,14 +1,8 @@
 #include "engine/core/engine.h"
 
 #include "engine/core/guard.h"
-#include "engine/platform/analytics.h"
-#include "engine/platform/haptics.h"
-#include "engine/platform/log.h"
-#include "engine/platform/memory_preferences.h"
-#include "engine/platform/trace.h"
-#include "engine/serialize/fields.h"
-#include "engine/serialize/registry.h"
-#include "engine/serialize/scene_builder.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -34,10 +28,9 @@ Engine& engine() {
     return *gCurrent;
 }
 
-Engine::Engine(const ComponentRegistry& registry) : registry_(registry) {
+Engine::Engine(const SceneLoader& scenes) : scenes_(scenes) {
     previous_ = gCurrent;
     gCurrent = this;
-    setServices({});
 }
 
 Engine::~Engine() {
@@ -57,24 +50,6 @@ Engine::~Engine() {
     gCurrent = previous_;
 }
 
-// Services not given are the in-memory ones headless runs use, so an Engine
-// made in a test needs no setup and behaves as the headless game does.
-void Engine::setServices(const Services& s) {
-    services_ = s;
-    if (!services_.prefs) {
-        if (!ownPrefs_) ownPrefs_ = std::make_unique<MemoryPreferences>();
-        services_.prefs = ownPrefs_.get();
-    }
-    if (!services_.analytics) {
-        if (!ownAnalytics_) ownAnalytics_ = std::make_unique<RecordingAnalytics>();
-        services_.analytics = ownAnalytics_.get();
-    }
-    if (!services_.haptics) {
-        if (!ownHaptics_) ownHaptics_ = std::make_unique<TraceHaptics>();
-        services_.haptics = ownHaptics_.get();
-    }
-}
-
 System& Engine::addSystem(std::unique_ptr<System> system) {
     systems_.push_back(std::move(system));
     return *systems_.back();
@@ -83,22 +58,18 @@ System& Engine::addSystem(std::unique_ptr<System> system) {
 // ---- Scenes -----------------------------------------------------------------
 
 void Engine::loadSceneFile(const std::string& path) {
-    loadBuiltScene(buildScene(path), path);  // throws before anything changes
+    scenes_.loadScene(*this, path);  // throws before anything changes
 }
 
-BuiltScene Engine::buildScene(const std::string& path) const {
-    SceneSource source;
-    source.contentRoot = contentRoot_;
-    return buildSceneFile(path, registry_, source);
-}
-
-void Engine::loadBuiltScene(BuiltScene built, const std::string& path) {
+void Engine::adoptScene(const std::string& name, const std::string& path,
+                        std::vector<std::unique_ptr<GameObject>>& objects,
+                        std::vector<GameObject*>& roots, std::vector<GameObject*>& templates) {
     unloadScene();
     scenePath_ = path;
-    sceneName_ = built.name;
+    sceneName_ = name;
     ++sceneLoads_;
     if (trace().on()) trace().event("scene").str("name", sceneName_);
-    adoptObjects(built.objects, built.roots, built.templateRoots);
+    adoptObjects(objects, roots, templates);
 }
 
 void Engine::LoadScene(const std::string& name) { pendingLoad_ = name; }
@@ -467,7 +438,7 @@ void Engine::frame(double realDelta, const std::vector<PointerEvent>& pointer, R
             // build fails before anything changes, so the scene that runs goes on.
             try {
                 loadSceneFile(scenePath_);
-            } catch (const SceneError& e) {
+            } catch (const std::exception& e) {  // a SceneError, from the loader above
                 log().warning("scene " + sceneName_ + " not reloaded, it plays on: " + e.what());
             }
         } else {

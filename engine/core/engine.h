@@ -20,8 +20,9 @@
 #include "engine/core/guard.h"
 #include "engine/core/input.h"
 #include "engine/core/random.h"
-#include "engine/platform/interfaces.h"
-#include "engine/routine/scheduler.h"
+#include "engine/core/render_frame.h"
+#include "engine/core/scheduler.h"
+#include "engine/core/services.h"
 #include "engine/time/time.h"
 
 #include <functional>
@@ -32,8 +33,16 @@
 
 namespace era {
 
-class ComponentRegistry;
-struct BuiltScene;
+class Engine;
+
+// Builds a scene file into an engine (Engine::adoptScene); the serialize
+// layer's component registry is one.
+class SceneLoader {
+public:
+    virtual ~SceneLoader() = default;
+    // Throws (a SceneError for a bad file) before anything in `engine` changes.
+    virtual void loadScene(Engine& engine, const std::string& path) const = 0;
+};
 
 // An engine service with its own per-frame work (physics, UI, animation,
 // effects, tweens). Systems keep lists of their own components: a component
@@ -52,33 +61,28 @@ public:
 
 class Engine {
 public:
-    struct Services {
-        PreferencesStore* prefs = nullptr;
-        AnalyticsSdk* analytics = nullptr;
-        Haptics* haptics = nullptr;
-    };
-
-    explicit Engine(const ComponentRegistry& registry);
+    explicit Engine(const SceneLoader& scenes);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // ---- Services (missing ones fall back to in-memory / trace-only versions)
-    void setServices(const Services& services);
-    PreferencesStore& prefs() { return *services_.prefs; }
-    AnalyticsSdk& analytics() { return *services_.analytics; }
-    Haptics& haptics() { return *services_.haptics; }
-    const ComponentRegistry& registry() const { return registry_; }
+    // ---- Services (services.h): provided by whoever composes the game
+    ServiceRegistry services;
+    template <class T>
+    T& service() {
+        return services.get<T>();
+    }
 
     // ---- Scenes
     // Builds the scene in `file` now (replacing everything that does not survive).
     // Throws SceneError (nothing is half-built) if the file is bad.
     void loadSceneFile(const std::string& path);
-    // The same in two steps, for a caller that looks at the build (the files
-    // it read, say) before the scene replaces the running one. buildScene
-    // throws SceneError and changes nothing.
-    BuiltScene buildScene(const std::string& path) const;
-    void loadBuiltScene(BuiltScene built, const std::string& path);
+    // Replaces everything that does not survive with built objects (every
+    // object, parents before children; which of them are roots and templates),
+    // as the scene `name` from `path`: the second half of a load.
+    void adoptScene(const std::string& name, const std::string& path,
+                    std::vector<std::unique_ptr<GameObject>>& objects,
+                    std::vector<GameObject*>& roots, std::vector<GameObject*>& templates);
     // Loads the scene of that name at the end of the current frame. If its file
     // has become bad, the running scene plays on and the log says why.
     void LoadScene(const std::string& name);
@@ -149,7 +153,6 @@ public:
     static Engine* current();
 
 private:
-    friend struct SceneBuilder;
     void awakeHierarchy(GameObject& root);
     void awakeComponent(Component& c);
     void startPending();
@@ -161,11 +164,7 @@ private:
     void adoptObjects(std::vector<std::unique_ptr<GameObject>>& built,
                       std::vector<GameObject*>& roots, std::vector<GameObject*>& templates);
 
-    const ComponentRegistry& registry_;
-    Services services_;
-    std::unique_ptr<PreferencesStore> ownPrefs_;
-    std::unique_ptr<AnalyticsSdk> ownAnalytics_;
-    std::unique_ptr<Haptics> ownHaptics_;
+    const SceneLoader& scenes_;
     std::vector<std::unique_ptr<System>> systems_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // owns every object

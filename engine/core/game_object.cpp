@@ -1,7 +1,7 @@
 #include "engine/core/game_object.h"
 
 #include "engine/core/engine.h"
-#include "engine/platform/trace.h"
+#include "engine/core/trace.h"
 
 namespace era {
 

@@ -1,6 +1,6 @@
 #include "engine/core/input.h"
 
-#include "engine/platform/trace.h"
+#include "engine/core/trace.h"
 
 #include <algorithm>
 

@@ -5,13 +5,21 @@
 // as touches but the primary pointer is still finger 0.
 #pragma once
 
-#include "engine/platform/interfaces.h"
-
 #include <glm/glm.hpp>
 
+#include <cstdint>
 #include <vector>
 
 namespace era {
+
+// One pointer event, already mapped into canvas units (1080 x 1920 portrait
+// reference canvas, origin at the centre, y up). `finger` is 0 for the mouse and
+// for the first touch; later simultaneous touches get 1, 2, ...
+struct PointerEvent {
+    enum class Kind : uint8_t { Down, Up, Move } kind = Kind::Down;
+    glm::vec2 canvas{0.0f};
+    int finger = 0;
+};
 
 class Input {
 public:

@@ -2,7 +2,8 @@
 #include "engine/fx/particle_system.h"
 
 #include "engine/core/game_object.h"
-#include "engine/ui/ui.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/sprite_library.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,14 +124,14 @@ void EffectsSystem::lateStep() {
 
 void EffectsSystem::extract(RenderFrame& out) {
     Engine* e = Engine::current();
-    UISystem* ui = e ? e->findSystem<UISystem>() : nullptr;
+    const RenderSystem* render = e ? e->findSystem<RenderSystem>() : nullptr;
     for (ParticleSystem* fx : effects) {
         if (!runs(*fx) || fx->particles().empty()) continue;
 
         // The library keeps the converted shapes, so the frame may point at them.
         const std::vector<SpriteShape>* sprite = nullptr;
-        if (!fx->sprite.empty() && ui) {
-            for (const SpriteLibrary* lib : ui->libraries) {
+        if (!fx->sprite.empty() && render) {
+            for (const SpriteLibrary* lib : render->libraries) {
                 if ((sprite = lib->shapes(fx->sprite))) break;
             }
             if (sprite && sprite->empty()) sprite = nullptr;  // an icon-only sprite: a dot

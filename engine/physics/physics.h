@@ -35,7 +35,7 @@
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
-#include "engine/serialize/fields.h"
+#include "engine/core/field_visit.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>

@@ -1,6 +1,6 @@
 #include "engine/platform/analytics.h"
 
-#include "engine/platform/trace.h"
+#include "engine/core/trace.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #include "engine/platform/haptics.h"
 
-#include "engine/platform/trace.h"
+#include "engine/core/trace.h"
 
 namespace era {
 

@@ -1,11 +1,10 @@
-// interfaces.h - the services the engine needs from the machine it runs on.
+// interfaces.h - the services the game needs from the machine it runs on.
 //
-// Each backend (SDL2 + OpenGL ES on the desktop, html5 + WebGL in the browser,
-// plain memory in tests and headless runs) implements these. The engine and the
-// game only ever see the interfaces, so a new backend needs no change above it.
+// Each backend (SQLite and files on the desktop, localStorage and vibration in
+// the browser, plain memory in tests and headless runs) implements these. The
+// game only ever sees the interfaces, so a new backend needs no change above it.
+// The window and its pointer input are engine/window/window.h.
 #pragma once
-
-#include "engine/render/render_frame.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,38 +14,6 @@
 #include <vector>
 
 namespace era {
-
-// ---- Window and input ------------------------------------------------------
-
-// One pointer event, already mapped into canvas units (1080 x 1920 portrait
-// reference canvas, origin at the centre, y up). `finger` is 0 for the mouse and
-// for the first touch; later simultaneous touches get 1, 2, ...
-struct PointerEvent {
-    enum class Kind : uint8_t { Down, Up, Move } kind = Kind::Down;
-    glm::vec2 canvas{0.0f};
-    int finger = 0;
-};
-
-struct WindowEvents {
-    std::vector<PointerEvent> pointer;
-    bool quit = false;      // window closed, Escape pressed
-    bool visible = true;    // false while minimised or hidden: the game does not advance
-};
-
-class Window {
-public:
-    virtual ~Window() = default;
-    // Drains the platform's queue. Called once per frame.
-    virtual void poll(WindowEvents& out) = 0;
-    // Draws one frame and presents it.
-    virtual void present(const RenderFrame& frame) = 0;
-    // Writes the last presented frame as a PNG. Returns false with a reason on failure.
-    virtual bool screenshot(const std::string& path, std::string& error) = 0;
-    // Seconds since an arbitrary start, monotonic.
-    virtual double now() const = 0;
-    // Sleeps until `seconds` of now() (no busy loop).
-    virtual void sleepUntil(double seconds) = 0;
-};
 
 // ---- Preferences store -----------------------------------------------------
 

@@ -1,7 +1,7 @@
 #include "engine/platform/memory_preferences.h"
 
-#include "engine/platform/log.h"
-#include "engine/platform/trace.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
 
 namespace era {
 

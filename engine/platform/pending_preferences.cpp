@@ -1,6 +1,6 @@
 #include "engine/platform/pending_preferences.h"
 
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 #include "engine/platform/memory_preferences.h"
 
 namespace era {

@@ -41,6 +41,8 @@ Camera* pickMain(const std::vector<Camera*>& cameras) {
 
 }  // namespace
 
+RenderSystem* RenderSystem::of(const Component& c) { return renderSystemOf(c); }
+
 void MeshRenderer::onEnterScene() {
     if (RenderSystem* s = renderSystemOf(*this)) s->renderers.push_back(this);
 }

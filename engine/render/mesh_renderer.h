@@ -11,14 +11,18 @@
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
-#include "engine/render/render_frame.h"
-#include "engine/serialize/fields.h"
+#include "engine/core/render_frame.h"
+#include "engine/core/field_visit.h"
 
 #include <glm/glm.hpp>
 
+#include <string>
 #include <vector>
 
 namespace era {
+
+class SpriteLibrary;
+class TextMesh;
 
 template <>
 struct EnumNames<Primitive> {
@@ -89,8 +93,8 @@ public:
 };
 
 // Fills the 3D part of the render frame: camera (Camera::main(); the frame's
-// defaults when there is none), meshes, and world texts (the UI system's
-// TextMesh labels, when the engine has a UI system).
+// defaults when there is none), meshes, and world texts (TextMesh labels).
+// Keeps the scene's sprite libraries for images and effects to draw from.
 class RenderSystem : public System {
 public:
     void extract(RenderFrame& out) override;
@@ -101,8 +105,16 @@ public:
     // What a renderer draws: world matrix x offset x shape scale.
     static glm::mat4 shapeMatrix(const MeshRenderer& renderer, const glm::mat4& objectToWorld);
 
+    // The render system of the engine `c` is in (or the running one), or nullptr.
+    static RenderSystem* of(const Component& c);
+    // The sprite's shapes from the first library that has it, or nullptr.
+    const std::vector<SpriteShape>* spriteShapes(const std::string& name) const;
+    SpriteLibrary* libraryWith(const std::string& name) const;
+
     std::vector<MeshRenderer*> renderers;
     std::vector<Camera*> cameras;
+    std::vector<TextMesh*> worldTexts;
+    std::vector<SpriteLibrary*> libraries;  // in the order they joined the scene
 };
 
 }  // namespace era

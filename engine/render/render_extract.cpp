@@ -1,7 +1,8 @@
-// render_extract.cpp - the 3D part of the render frame, read from the scene.
+// render_extract.cpp - the 3D part of the render frame, read from the scene, and sprite lookup.
 #include "engine/core/game_object.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/ui/ui.h"
+#include "engine/render/sprite_library.h"
+#include "engine/render/text_mesh.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -35,10 +36,7 @@ void RenderSystem::extract(RenderFrame& out) {
         out.meshes.push_back(d);
     }
 
-    Engine* e = Engine::current();
-    UISystem* ui = e ? e->findSystem<UISystem>() : nullptr;
-    if (!ui) return;
-    for (const TextMesh* label : ui->worldTexts) {
+    for (const TextMesh* label : worldTexts) {
         const GameObject* o = label->owner();
         if (!label->enabled || !o || o->isTemplate || o->pendingDestroy || !o->activeInHierarchy()) continue;
         if (label->text().empty()) continue;
@@ -50,6 +48,20 @@ void RenderSystem::extract(RenderFrame& out) {
         w.color = label->color;
         out.worldTexts.push_back(std::move(w));
     }
+}
+
+SpriteLibrary* RenderSystem::libraryWith(const std::string& name) const {
+    for (SpriteLibrary* lib : libraries) {
+        if (lib->find(name)) return lib;
+    }
+    return nullptr;
+}
+
+const std::vector<SpriteShape>* RenderSystem::spriteShapes(const std::string& name) const {
+    for (SpriteLibrary* lib : libraries) {
+        if (const std::vector<SpriteShape>* shapes = lib->shapes(name)) return shapes;
+    }
+    return nullptr;
 }
 
 void RenderSystem::collectMeshes(const GameObject& root, std::vector<MeshDraw>& out) {

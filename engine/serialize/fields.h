@@ -1,11 +1,10 @@
-// fields.h - the field visitors: loading from scene files, and fixing up copies.
+// fields.h - reading a component's fields from a scene file.
 //
-// A component's visit(v) lists its fields once; the same list serves both:
-//   JsonFieldReader  reads each field from the component's JSON object, with
-//                    errors that name the file and the JSON pointer;
-//   CopyFixup        after a template is copied member by member, points
-//                    references inside the copied hierarchy at the copies and
-//                    gives the copy its own lists and records.
+// A component's visit(v) lists its fields once (engine/core/field_visit.h);
+// JsonFieldReader is the visitor that reads each field from the component's
+// JSON object, with errors that name the file and the JSON pointer. The
+// registry (registry.h) instantiates it per component type, so component
+// headers never see JSON.
 //
 // Field types: bool, int, float, std::string, glm::vec2/3/4, glm::quat (Euler
 // degrees in files), enums (a number, or a name where EnumNames<E> lists them),
@@ -14,10 +13,11 @@
 // visit(). Fields absent from a file keep their default.
 #pragma once
 
+#include "engine/core/field_visit.h"
 #include "engine/core/game_object.h"
 #include "engine/core/list.h"
 #include "engine/core/object.h"
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -35,15 +35,6 @@
 
 namespace era {
 
-// Names for an enum's values in scene files, in value order from 0. A number
-// outside them is refused, unless the specialisation also gives
-// `static constexpr const char* otherNumbers`: what the game does with such a
-// value. Then any 32-bit number loads as it is, with a warning naming the place.
-template <class E>
-struct EnumNames {
-    static constexpr const char* const* names = nullptr;
-    static constexpr int count = 0;
-};
 
 template <class E>
 constexpr const char* enumOtherNumbers() {
@@ -77,8 +68,6 @@ private:
     std::string file_, where_;
 };
 
-template <class T>
-concept VisitableRecord = requires(T& t, class JsonFieldReader& r) { t.visit(r); };
 
 const char* jsonKindName(const nlohmann::json& j);
 
@@ -109,9 +98,6 @@ public:
     void readObject(const nlohmann::json& object, const std::string& pointer, T& target,
                     std::initializer_list<const char*> ignored = {}) {
         readWith(object, pointer, [&] { target.visit(*this); }, ignored);
-    }
-    void readComponent(const nlohmann::json& object, const std::string& pointer, Component& c) {
-        readWith(object, pointer, [&] { c.readFields(*this); }, {"type"});
     }
     template <class F>
     void readWith(const nlohmann::json& object, const std::string& pointer, F&& visitFields,
@@ -337,57 +323,6 @@ private:
     std::vector<const char*> consumed_;  // field names of the open frames
 };
 
-class CopyFixup {
-public:
-    // Maps each original object or component to its copy.
-    using Map = std::unordered_map<const Object*, Object*>;
-    explicit CopyFixup(const Map& map) : map_(map) {}
 
-    template <class T>
-    void operator()(const char*, T& field) {
-        fix(field);
-    }
-    // Runtime lists and records are duplicated too, so a copy never shares them.
-    template <class T>
-    void runtime(const char*, T& field) {
-        fix(field);
-    }
-
-private:
-    template <class T>
-    void fix(T&) {}
-    template <class T>
-    void fix(Ref<T>& ref) {
-        if (T* target = ref.get()) {
-            auto it = map_.find(target);
-            if (it != map_.end()) {
-                const char* label = ref.label();
-                ref = Ref<T>(static_cast<T*>(it->second));
-                ref.setLabel(label);
-            }
-        }
-    }
-    template <class T>
-    void fix(List<T>& list) {
-        list = list.duplicate();
-        for (T& item : list) fix(item);
-    }
-    template <class T, size_t N>
-    void fix(std::array<T, N>& a) {
-        for (T& item : a) fix(item);
-    }
-    template <class T>
-    void fix(Shared<T>& shared) {
-        shared = shared.duplicate();
-        fix(*shared);
-    }
-    template <class T>
-        requires VisitableRecord<T>
-    void fix(T& record) {
-        record.visit(*this);
-    }
-
-    const Map& map_;
-};
 
 }  // namespace era

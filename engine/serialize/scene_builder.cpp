@@ -563,7 +563,7 @@ struct Builder {
                     const std::string& typeName = type->get_ref<const std::string&>();
                     auto component = registry.create(typeName);
                     if (!component) fail(file, cat + "/type", "unknown component type \"" + typeName + "\"");
-                    reader.readComponent(cj, cat, *component);
+                    registry.readFields(reader, cj, cat, *component);
                     o.attach(std::move(component));
                 }
             } else if (k == "children") {
@@ -658,6 +658,16 @@ std::string contentRootFor(const std::string& scenePath, const std::string& expl
     fs::path assets = fs::weakly_canonical(assetsDir, ec2);
     if (ec1 || ec2) return "";
     return isInside(scene.lexically_normal(), folderPath(assets.string())) ? assetsDir : "";
+}
+
+void loadBuiltScene(Engine& engine, BuiltScene built, const std::string& path) {
+    engine.adoptScene(built.name, path, built.objects, built.roots, built.templateRoots);
+}
+
+void ComponentRegistry::loadScene(Engine& engine, const std::string& path) const {
+    SceneSource source;
+    source.contentRoot = engine.contentRoot();
+    loadBuiltScene(engine, buildSceneFile(path, *this, source), path);  // throws before anything changes
 }
 
 }  // namespace era

@@ -69,6 +69,9 @@ BuiltScene buildSceneText(const std::string& text, const std::string& displayNam
 std::string contentRootFor(const std::string& scenePath, const std::string& explicitRoot,
                            const std::string& assetsDir);
 
+// Hands a build to `engine`, replacing the scene that runs (Engine::adoptScene).
+void loadBuiltScene(Engine& engine, BuiltScene built, const std::string& path);
+
 // The files of the last build stay parsed, so building them again (a scene
 // reload) skips parsing a file whose text has not changed. This forgets them.
 void forgetParsedSceneFiles();

@@ -9,8 +9,6 @@
 
 #include "engine/core/guard.h"
 #include "engine/core/transform.h"
-#include "engine/serialize/fields.h"  // ui.h components need it complete
-#include "engine/ui/ui.h"
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -25,7 +23,7 @@ constexpr double kPi = 3.14159265358979323846;
 // Rounding in the summed frame deltas must not cost a whole extra frame.
 constexpr double kEndSlack = 1e-6;
 
-enum class Kind : uint8_t { LocalMove, LocalMoveX, LocalRotate, Rotate, LookAt, PunchScale, Fill };
+enum class Kind : uint8_t { LocalMove, LocalMoveX, LocalRotate, Rotate, LookAt, PunchScale, Value };
 
 float mix(float a, float b, float p) {
     if (p == 1.0f) return b;
@@ -102,11 +100,12 @@ struct TweenManager::Tween {
     float duration = 0.0f;
     double elapsed = 0.0;
     uint32_t serial = 0;
-    Ref<GameObject> object;  // every kind but Fill
-    Ref<Image> image;        // Fill
+    Ref<GameObject> object;     // every kind but Value
+    Ref<Component> component;   // Value
+    TweenProperty property{};   // Value
     Ref<Component> owner;
-    glm::vec3 from{0.0f};  // position, scale, x or fill in .x
-    glm::vec3 to{0.0f};    // end position, x or fill in .x, punch, look-at point
+    glm::vec3 from{0.0f};  // position, scale, x or value in .x
+    glm::vec3 to{0.0f};    // end position, x or value in .x, punch, look-at point
     glm::vec3 up{0.0f, 1.0f, 0.0f};
     glm::quat qFrom{1.0f, 0.0f, 0.0f, 0.0f};
     glm::quat qTo{1.0f, 0.0f, 0.0f, 0.0f};
@@ -116,12 +115,12 @@ struct TweenManager::Tween {
     // The live target, looked up once per step; false when it is gone.
     struct Target {
         Transform* transform = nullptr;
-        Image* image = nullptr;
+        Component* component = nullptr;
     };
     bool resolve(Target& target) const {
-        if (kind == Kind::Fill) {
-            target.image = image.get();
-            return target.image != nullptr;
+        if (kind == Kind::Value) {
+            target.component = component.get();
+            return target.component != nullptr;
         }
         GameObject* o = object.get();
         target.transform = o ? &o->transform : nullptr;
@@ -130,8 +129,8 @@ struct TweenManager::Tween {
 
     void captureStart(const Target& target) {
         started = true;
-        if (kind == Kind::Fill) {
-            from.x = target.image->fillAmount();
+        if (kind == Kind::Value) {
+            from.x = property.get(*target.component);
             return;
         }
         Transform& tr = *target.transform;
@@ -161,7 +160,7 @@ struct TweenManager::Tween {
                           : shortestTo(qFrom, Transform::lookRotation(dir, up));
                 break;
             }
-            case Kind::Fill:
+            case Kind::Value:
                 break;
         }
         if (kind == Kind::LocalRotate || kind == Kind::Rotate || kind == Kind::LookAt) {
@@ -172,8 +171,8 @@ struct TweenManager::Tween {
     // Sets the target to where the tween is at `fraction` of one play.
     void apply(const Target& target, float fraction) {
         float p = evaluate(ease, fraction);
-        if (kind == Kind::Fill) {
-            target.image->SetFillAmount(mix(from.x, to.x, p));
+        if (kind == Kind::Value) {
+            property.set(*target.component, mix(from.x, to.x, p));
             return;
         }
         Transform& tr = *target.transform;
@@ -196,7 +195,7 @@ struct TweenManager::Tween {
                 tr.localScale = c == 0.0f ? from : from + to * c;
                 break;
             }
-            case Kind::Fill:
+            case Kind::Value:
                 break;
         }
     }
@@ -347,11 +346,13 @@ TweenHandle TweenManager::punchScale(GameObject& target, const glm::vec3& punch,
     return h;
 }
 
-TweenHandle TweenManager::fillAmount(Image& target, float to, float duration) {
+TweenHandle TweenManager::value(Component& target, const TweenProperty& property, float to,
+                                float duration) {
     Tween* t;
     TweenHandle h = make(t);
-    t->kind = Kind::Fill;
-    t->image = &target;
+    t->kind = Kind::Value;
+    t->component = &target;
+    t->property = property;
     t->to.x = to;
     t->duration = duration;
     return h;
@@ -436,7 +437,7 @@ void TweenManager::completeNow(Tween& t) {
     finish(t, true);
 }
 
-int TweenManager::killWhere(const void* target, bool image, bool complete) {
+int TweenManager::killWhere(const void* target, bool value, bool complete) {
     ++depth_;
     int killed = 0;
     // Tweens that the completion callbacks make are not this kill's business.
@@ -444,8 +445,8 @@ int TweenManager::killWhere(const void* target, bool image, bool complete) {
     for (size_t i = 0; i < count; ++i) {
         Tween& t = *records_[running_[i]];
         if (!t.running) continue;
-        bool match = image ? t.kind == Kind::Fill && t.image.get() == target
-                           : t.kind != Kind::Fill && t.object.get() == target;
+        bool match = value ? t.kind == Kind::Value && t.component.get() == target
+                           : t.kind != Kind::Value && t.object.get() == target;
         if (!match) continue;
         ++killed;
         if (complete) {
@@ -463,7 +464,7 @@ int TweenManager::kill(GameObject& target, bool complete) {
     return killWhere(&target, false, complete);
 }
 
-int TweenManager::kill(Image& target, bool complete) {
+int TweenManager::kill(Component& target, bool complete) {
     return killWhere(&target, true, complete);
 }
 
@@ -485,7 +486,7 @@ void TweenManager::sceneUnloading() {
         Tween& t = *records_[index];
         if (!t.running) continue;
         GameObject* o =
-            t.kind == Kind::Fill ? (t.image ? t.image->owner() : nullptr) : t.object.get();
+            t.kind == Kind::Value ? (t.component ? t.component->owner() : nullptr) : t.object.get();
         if (!o || !survivesLoad(*o)) finish(t, false);
     }
     release();
@@ -503,7 +504,7 @@ void TweenManager::release() {
         }
         t.onComplete = nullptr;
         t.object.reset();
-        t.image.reset();
+        t.component.reset();
         t.owner.reset();
         free_.push_back(index);
     }

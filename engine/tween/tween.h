@@ -1,4 +1,4 @@
-// tween.h - tweens of transforms and images over scaled or real time.
+// tween.h - tweens of transforms and of components' numbers over scaled or real time.
 //
 //   era::tweens().localMove(panel, {0, 400, 0}, 0.5f)
 //       .SetEase(era::Ease::Linear)
@@ -48,7 +48,12 @@
 
 namespace era {
 
-class Image;
+// A number on a component that a tween can move (the UI's image fill is one):
+// how to read it and how to write it.
+struct TweenProperty {
+    float (*get)(const Component&) = nullptr;
+    void (*set)(Component&, float) = nullptr;
+};
 
 enum class LoopType { Restart, Yoyo };
 
@@ -99,14 +104,14 @@ public:
     // the swing out went. Ends exactly on the start value.
     TweenHandle punchScale(GameObject& target, const glm::vec3& punch, float duration,
                            int vibrato = 10, float elasticity = 1.0f);
-    // Moves the image's fill amount (which the image keeps within 0..1).
-    TweenHandle fillAmount(Image& target, float to, float duration);
+    // Moves a number of the target's, read and written through `property`.
+    TweenHandle value(Component& target, const TweenProperty& property, float to, float duration);
 
     // Kills every tween on the target's transform; with `complete` each first
     // jumps to its end value (and its completion callback runs). Returns how many.
     int kill(GameObject& target, bool complete = false);
-    // The same for the fill tweens of an image.
-    int kill(Image& target, bool complete = false);
+    // The same for the value tweens of a component.
+    int kill(Component& target, bool complete = false);
     // Ends every tween silently.
     void killAll();
     // Frees the pool of finished tweens kept for reuse.
@@ -129,7 +134,7 @@ private:
     void advance(Tween& t, double delta);
     void finish(Tween& t, bool runCallback);
     void completeNow(Tween& t);
-    int killWhere(const void* target, bool image, bool complete);
+    int killWhere(const void* target, bool value, bool complete);
     void release();
 
     std::vector<std::unique_ptr<Tween>> records_;  // null: freed by clearCache

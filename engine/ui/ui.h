@@ -20,9 +20,12 @@
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
+#include "engine/core/field_visit.h"
 #include "engine/core/list.h"
-#include "engine/render/render_frame.h"
-#include "engine/serialize/fields.h"
+#include "engine/core/render_frame.h"
+#include "engine/render/sprite_library.h"
+#include "engine/render/text_mesh.h"
+#include "engine/tween/tween.h"
 
 #include <glm/glm.hpp>
 
@@ -42,85 +45,6 @@ public:
     void visit(V& v) {
         v("referenceSize", referenceSize);
     }
-};
-
-// A named picture for images and effects: vector shapes, or a 3D icon drawn from
-// a template object's meshes (so a clothing icon shows the piece itself).
-struct SpriteShapeDef {
-    int kind = 0;  // SpriteShape::Kind
-    glm::vec2 center{0.0f};
-    glm::vec2 size{1.0f};
-    float rotation = 0.0f;
-    glm::vec4 color{1.0f};
-    template <class V>
-    void visit(V& v) {
-        v("kind", kind);
-        v("center", center);
-        v("size", size);
-        v("rotation", rotation);
-        v("color", color);
-    }
-};
-
-struct SpriteDef {
-    std::string name;
-    List<SpriteShapeDef> shapes;
-    Ref<GameObject> icon;             // draw this object's meshes instead of shapes
-    glm::vec3 iconEuler{10.0f, 200.0f, 0.0f};  // how the icon object is turned to the viewer
-    float iconZoom = 1.0f;
-    template <class V>
-    void visit(V& v) {
-        v("name", name);
-        v("shapes", shapes);
-        v("icon", icon);
-        v("iconEuler", iconEuler);
-        v("iconZoom", iconZoom);
-    }
-};
-
-// The scene's sprites, found by name. One per scene is enough; several may
-// exist (the UISystem searches them in the order they joined the scene).
-class SpriteLibrary : public Component {
-public:
-    ERA_COMPONENT(SpriteLibrary)
-    List<SpriteDef> sprites;
-    template <class V>
-    void visit(V& v) {
-        v("sprites", sprites);
-    }
-    void onEnterScene() override;
-    void onLeaveScene() override;
-    // nullptr when there is no sprite of that name.
-    const SpriteDef* find(const std::string& name) const;
-
-    // What the renderer draws for a sprite, converted once and kept here so a
-    // RenderFrame can point at it. The pointers stay valid while the library
-    // lives; a sprite's shapes are converted again when its shape list changes.
-    // nullptr when the sprite is unknown (or, for icons, has no icon object).
-    const std::vector<SpriteShape>* shapes(const std::string& name) const;
-    // The icon object's meshes (in its own space) and a view-projection that
-    // frames them in a -1..1 square: turned by iconEuler, zoomed by iconZoom,
-    // depth -1 nearest. Collected the first time it is asked for.
-    const std::vector<MeshDraw>* iconMeshes(const std::string& name, glm::mat4& view) const;
-
-private:
-    struct Cache {
-        int index = -1;  // into sprites; -1: the name went away
-        std::vector<SpriteShape> shapes;
-        const void* shapesSource = nullptr;
-        size_t shapesCount = 0;
-        bool shapesBuilt = false;
-        std::vector<MeshDraw> icon;
-        glm::mat4 iconView{1.0f};
-        Ref<GameObject> iconFor;
-        bool iconBuilt = false;
-    };
-    Cache* entry(const std::string& name) const;
-    void rebuildIndex() const;
-    // Node-based, so a Cache (and the vectors a frame points at) never moves.
-    mutable std::unordered_map<std::string, Cache> cache_;
-    mutable const void* indexedStorage_ = nullptr;
-    mutable size_t indexedCount_ = 0;
 };
 
 enum class ImageFill { None = 0, Horizontal = 1, Vertical = 2, Radial = 3 };
@@ -153,6 +77,9 @@ public:
 private:
     float fillAmount_ = 1.0f;
 };
+
+// Tweens the image's fill amount (which the image keeps within 0..1).
+TweenHandle tweenFill(Image& image, float to, float duration);
 
 // A method called by name on a component of an object: how scene files bind
 // controls to game operations ("NextLevel" on the UI controller).
@@ -247,37 +174,15 @@ private:
     std::string text_;
 };
 
-// A label in the 3D world (a gate's sign), facing the way its object faces.
-class TextMesh : public Component {
-public:
-    ERA_COMPONENT(TextMesh)
-    glm::vec4 color{1.0f};
-    float height = 1.0f;  // world units per line
-
-    const std::string& text() const { return text_; }
-    void SetText(const std::string& text);
-
-    template <class V>
-    void visit(V& v) {
-        v("text", text_);
-        v("color", color);
-        v("height", height);
-    }
-    void onEnterScene() override;
-    void onLeaveScene() override;
-
-private:
-    std::string text_;
-};
-
 // Pointer handling for buttons, and the canvas part of the render frame.
 //
 //   inputStep  a press picks the button under the pointer (buttonAt); the
 //              release clicks it if it is still the one under the pointer.
 //              A press and release in the same frame is a click too.
 //   extract    one CanvasItem per active Image and Text, in draw order, sizes
-//              multiplied by the world scale. World texts (TextMesh) are the
-//              3D part of the frame: RenderSystem draws them from worldTexts.
+//              multiplied by the world scale; sprites come from the render
+//              system's sprite libraries. World texts (TextMesh) are the 3D
+//              part of the frame: RenderSystem draws them.
 class UISystem : public System {
 public:
     void inputStep() override;
@@ -290,15 +195,9 @@ public:
     // or an image that is not part of a button on top).
     Button* buttonAt(glm::vec2 canvasPoint) const;
 
-    // The sprite's shapes from the first library that has it, or nullptr.
-    const std::vector<SpriteShape>* spriteShapes(const std::string& name) const;
-    SpriteLibrary* libraryWith(const std::string& name) const;
-
     std::vector<Image*> images;
     std::vector<Button*> buttons;
     std::vector<Text*> texts;
-    std::vector<TextMesh*> worldTexts;
-    std::vector<SpriteLibrary*> libraries;
 
 private:
     // An object with a widget on it, in draw order, with its world matrix.
@@ -321,6 +220,7 @@ private:
     mutable std::vector<Node> nodes_;
     mutable std::vector<GameObject*> roots_;
     std::unordered_set<std::string> warnedSprites_;
+    const std::vector<SpriteLibrary*>* libraries_ = nullptr;  // the render system's, while extracting
 };
 
 template <>

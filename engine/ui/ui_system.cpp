@@ -1,5 +1,6 @@
 // ui_system.cpp - pointer handling for buttons and the canvas part of the render frame.
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui.h"
 
 #include <algorithm>
@@ -167,20 +168,6 @@ void UISystem::inputStep() {
 
 // ---- Drawing ----------------------------------------------------------------
 
-SpriteLibrary* UISystem::libraryWith(const std::string& name) const {
-    for (SpriteLibrary* lib : libraries) {
-        if (lib->find(name)) return lib;
-    }
-    return nullptr;
-}
-
-const std::vector<SpriteShape>* UISystem::spriteShapes(const std::string& name) const {
-    for (SpriteLibrary* lib : libraries) {
-        if (const std::vector<SpriteShape>* shapes = lib->shapes(name)) return shapes;
-    }
-    return nullptr;
-}
-
 void UISystem::emitImage(const Node& n, RenderFrame& out) {
     const Image& img = *n.image;
     CanvasItem& item = out.canvas.emplace_back();
@@ -194,7 +181,8 @@ void UISystem::emitImage(const Node& n, RenderFrame& out) {
     item.fill = fillOf(img.fillMethod);
     item.fillAmount = img.fillAmount();
     if (img.sprite.empty()) return;
-    for (SpriteLibrary* lib : libraries) {
+    static const std::vector<SpriteLibrary*> kNone;
+    for (SpriteLibrary* lib : libraries_ ? *libraries_ : kNone) {
         const std::vector<SpriteShape>* shapes = lib->shapes(img.sprite);
         if (!shapes) continue;
         // A sprite without shapes is the icon alone, or else a plain rectangle.
@@ -209,6 +197,9 @@ void UISystem::emitImage(const Node& n, RenderFrame& out) {
 }
 
 void UISystem::extract(RenderFrame& out) {
+    Engine* e = Engine::current();
+    const RenderSystem* render = e ? e->findSystem<RenderSystem>() : nullptr;
+    libraries_ = render ? &render->libraries : nullptr;
     collectNodes();
     for (const Node& n : nodes_) {
         if (n.image && n.image->enabled) emitImage(n, out);

@@ -1,6 +1,6 @@
-// widgets.cpp - images, buttons and their bindings, text labels.
+// widgets.cpp - images, buttons and their bindings, canvas text labels.
 #include "engine/core/guard.h"
-#include "engine/platform/trace.h"
+#include "engine/core/trace.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_internal.h"
 
@@ -39,6 +39,13 @@ void Image::onEnterScene() {
 
 void Image::onLeaveScene() {
     if (UISystem* ui = systemOf(*this)) unlist(ui->images, this);
+}
+
+TweenHandle tweenFill(Image& image, float to, float duration) {
+    static constexpr TweenProperty kFill{
+        [](const Component& c) { return static_cast<const Image&>(c).fillAmount(); },
+        [](Component& c, float v) { static_cast<Image&>(c).SetFillAmount(v); }};
+    return tweens().value(image, kFill, to, duration);
 }
 
 // ---- MethodCall -------------------------------------------------------------
@@ -111,7 +118,7 @@ void Button::onLeaveScene() {
     if (UISystem* ui = systemOf(*this)) unlist(ui->buttons, this);
 }
 
-// ---- Text, TextMesh ---------------------------------------------------------
+// ---- Text ------------------------------------------------------------
 
 void Text::SetText(const std::string& text) {
     if (text == text_) return;
@@ -125,20 +132,6 @@ void Text::onEnterScene() {
 
 void Text::onLeaveScene() {
     if (UISystem* ui = systemOf(*this)) unlist(ui->texts, this);
-}
-
-void TextMesh::SetText(const std::string& text) {
-    if (text == text_) return;
-    text_ = text;
-    traceText(*this, text_);
-}
-
-void TextMesh::onEnterScene() {
-    if (UISystem* ui = systemOf(*this)) enlist(ui->worldTexts, this);
-}
-
-void TextMesh::onLeaveScene() {
-    if (UISystem* ui = systemOf(*this)) unlist(ui->worldTexts, this);
 }
 
 }  // namespace era

@@ -2,6 +2,7 @@
 #include "game/flow/analytics.h"
 
 #include "engine/core/engine.h"
+#include "engine/platform/interfaces.h"
 
 namespace game {
 
@@ -18,27 +19,27 @@ void Analytics::MakeSingleton() {
 }
 
 // The SDK's initialise is idempotent, so a second start does no harm.
-void Analytics::Start() { era::engine().analytics().initialize(); }
+void Analytics::Start() { era::engine().service<era::AnalyticsSdk>().initialize(); }
 
 std::string Analytics::levelId(int gameLevel) { return "Level" + std::to_string(gameLevel); }
 
 void Analytics::GameStartLevel(int gameLevel) {
-    era::engine().analytics().progression(era::ProgressionStatus::Start, levelId(gameLevel));
+    era::engine().service<era::AnalyticsSdk>().progression(era::ProgressionStatus::Start, levelId(gameLevel));
 }
 void Analytics::GameEndLevel(int gameLevel, int score) {
-    era::engine().analytics().progression(era::ProgressionStatus::Complete, levelId(gameLevel),
+    era::engine().service<era::AnalyticsSdk>().progression(era::ProgressionStatus::Complete, levelId(gameLevel),
                                           score);
 }
 // Reported when the restart panel shows after a loss: a failure, despite the name.
 void Analytics::GameRetryLevel(int gameLevel) {
-    era::engine().analytics().progression(era::ProgressionStatus::Fail, levelId(gameLevel));
+    era::engine().service<era::AnalyticsSdk>().progression(era::ProgressionStatus::Fail, levelId(gameLevel));
 }
 
-void Analytics::ReturnToEarth() { era::engine().analytics().design("Return_To_Earth"); }
-void Analytics::MarsUnlocked() { era::engine().analytics().design("Mars_Unlocked"); }
-void Analytics::UpgradeSpeed() { era::engine().analytics().design("Upgrade_Speed"); }
-void Analytics::UpgradeOfflineCoins() { era::engine().analytics().design("Upgrade_Offline_coins"); }
-void Analytics::UpgradeFollowers() { era::engine().analytics().design("Upgrade_Followers"); }
-void Analytics::TravelToMars() { era::engine().analytics().design("Travel_to_Mars"); }
+void Analytics::ReturnToEarth() { era::engine().service<era::AnalyticsSdk>().design("Return_To_Earth"); }
+void Analytics::MarsUnlocked() { era::engine().service<era::AnalyticsSdk>().design("Mars_Unlocked"); }
+void Analytics::UpgradeSpeed() { era::engine().service<era::AnalyticsSdk>().design("Upgrade_Speed"); }
+void Analytics::UpgradeOfflineCoins() { era::engine().service<era::AnalyticsSdk>().design("Upgrade_Offline_coins"); }
+void Analytics::UpgradeFollowers() { era::engine().service<era::AnalyticsSdk>().design("Upgrade_Followers"); }
+void Analytics::TravelToMars() { era::engine().service<era::AnalyticsSdk>().design("Travel_to_Mars"); }
 
 }  // namespace game

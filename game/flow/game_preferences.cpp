@@ -2,6 +2,7 @@
 #include "game/flow/game_preferences.h"
 
 #include "engine/core/engine.h"
+#include "engine/platform/interfaces.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,7 +18,7 @@ const std::string GamePreferences::sound = "sound";
 const std::string GamePreferences::coins = "coins";
 
 namespace {
-era::PreferencesStore& store() { return era::engine().prefs(); }
+era::PreferencesStore& store() { return era::engine().service<era::PreferencesStore>(); }
 
 // Sums stop at the ends of int instead of wrapping.
 int clampToInt(int64_t sum) {

@@ -7,7 +7,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/list.h"
-#include "engine/serialize/fields.h"
+#include "engine/core/field_visit.h"
 
 #include <string>
 

@@ -51,9 +51,8 @@ void UIController::SetFinalGradesUI() {
 void UIController::CardArrived(int card) {
     PlayerController& runner = *PlayerController::instance;
     const int grade = card == 0 ? runner.topGrade : card == 1 ? runner.middleGrade : runner.bottomGrade;
-    era::tweens().fillAmount(*endingFill,
-                             endingFill->fillAmount() + static_cast<float>(grade) / kGradePoints,
-                             kBarFill);
+    era::tweenFill(*endingFill, endingFill->fillAmount() + static_cast<float>(grade) / kGradePoints,
+                   kBarFill);
     if (card >= 2) return;
     Ref<UIController> self(this);
     const int next = card + 1;

@@ -89,7 +89,7 @@ void UIController::ShowNext() {
 void UIController::SetFinalPercentage(int percentage) {
     for (Ref<era::Text>& label : finarpercentage) label->SetText(std::to_string(percentage) + "%");
     for (Ref<era::Image>& h : heart) {
-        era::tweens().fillAmount(*h, static_cast<float>(percentage) / 100.0f, 1.5f);
+        era::tweenFill(*h, static_cast<float>(percentage) / 100.0f, 1.5f);
     }
 }
 

@@ -3,7 +3,8 @@
 #include "game/runner/player_controller.h"
 
 #include "engine/core/engine.h"
-#include "engine/platform/log.h"
+#include "engine/platform/interfaces.h"
+#include "engine/core/log.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/tween/tween.h"
 #include "game/flow/game_manager.h"
@@ -31,7 +32,7 @@ LevelInfo& currentLevelInfo() {
 }
 
 void playHaptic(era::HapticPattern pattern) {
-    if (GamePreferences::IsVibrationOn()) era::engine().haptics().play(pattern);
+    if (GamePreferences::IsVibrationOn()) era::engine().service<era::Haptics>().play(pattern);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/list.h"
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 #include "engine/serialize/registry.h"
 #include "engine/serialize/scene_builder.h"
 

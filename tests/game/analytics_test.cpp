@@ -13,7 +13,7 @@ using era::ProgressionStatus;
 
 struct AnalyticsWorld {
     AnalyticsWorld() {
-        world.engine->setServices({nullptr, &sdk, nullptr});
+        world.engine->services.provide<era::AnalyticsSdk>(&sdk);
         world.load("levels.json");
         world.frame();
     }

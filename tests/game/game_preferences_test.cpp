@@ -3,7 +3,7 @@
 #include "game/flow/game_preferences.h"
 #include "game_world.h"
 
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ TEST(GamePreferences, FreshInstallGivesTheDefaults) {
 TEST(GamePreferences, KeysAreTheStoredNames) {
     era::MemoryPreferences store;
     GameWorld world;
-    world.engine->setServices({&store, nullptr, nullptr});
+    world.engine->services.provide<era::PreferencesStore>(&store);
     GamePreferences::SetLevel(3);
     GamePreferences::SetLevelRetry(2);
     GamePreferences::SetVibration(false);
@@ -42,8 +42,8 @@ TEST(GamePreferences, SwitchesAreOnOnlyForExactlyOne) {
     };
     for (Case c : {Case{1, true}, Case{0, false}, Case{2, false}, Case{-1, false}}) {
         GameWorld world;
-        world.engine->prefs().setInt("vibration", c.stored);
-        world.engine->prefs().setInt("sound", c.stored);
+        world.engine->service<era::PreferencesStore>().setInt("vibration", c.stored);
+        world.engine->service<era::PreferencesStore>().setInt("sound", c.stored);
         EXPECT_EQ(GamePreferences::IsVibrationOn(), c.on) << "stored " << c.stored;
         EXPECT_EQ(GamePreferences::IsSoundOn(), c.on) << "stored " << c.stored;
     }
@@ -84,12 +84,12 @@ TEST(GamePreferences, ALevelBelowZeroReadsAsZeroWithOneWarningAndAdvancingGoesOn
     era::log().setQuiet(true);
     era::log().reset();
     GameWorld world;
-    world.engine->prefs().setInt("level", -1);  // damage or a hand edit
+    world.engine->service<era::PreferencesStore>().setInt("level", -1);  // damage or a hand edit
     for (int i = 0; i < 3; ++i) EXPECT_EQ(GamePreferences::GetLevel(), 0);
     EXPECT_EQ(era::log().warningCount(), 1u);
     EXPECT_NE(era::log().lastWarning().find("\"level\" holds -1"), std::string::npos)
         << era::log().lastWarning();
-    EXPECT_EQ(world.engine->prefs().getInt("level", 7), -1) << "the row stays until written";
+    EXPECT_EQ(world.engine->service<era::PreferencesStore>().getInt("level", 7), -1) << "the row stays until written";
     EXPECT_EQ(GamePreferences::AdvanceLevel(), 1);
     EXPECT_EQ(GamePreferences::GetLevel(), 1);
     era::log().reset();

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/runtime.h"
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 #include "engine/ui/ui.h"
 
 #include <gtest/gtest.h>

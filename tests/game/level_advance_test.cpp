@@ -22,7 +22,7 @@ const char* const kPanels[] = {"Canvas/Panel Top", "Canvas/Panel Middle", "Canva
 
 struct Advance {
     Advance() {
-        world.engine->setServices({nullptr, &sdk, nullptr});
+        world.engine->services.provide<era::AnalyticsSdk>(&sdk);
         world.load("four_levels.json");
         world.frame();
     }

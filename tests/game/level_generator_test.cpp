@@ -30,8 +30,8 @@ struct GeneratorWorld : GameWorld {
     GeneratorWorld(int storedLevel, bool restart, int storedRetry, uint64_t seed = 1,
                    const char* scene = "levels.json") {
         engine->random.seed(seed);
-        engine->prefs().setInt("level", storedLevel);
-        engine->prefs().setInt("retrylevel", storedRetry);
+        engine->service<era::PreferencesStore>().setInt("level", storedLevel);
+        engine->service<era::PreferencesStore>().setInt("retrylevel", storedRetry);
         load(scene);
         GlobalVariables::instance->saveLevel = restart;
         frame();

@@ -18,7 +18,7 @@ const char* const kPanels[] = {"Canvas/Panel Top", "Canvas/Panel Middle", "Canva
 struct FourLevels : GameWorld {
     FourLevels(int storedLevel, uint64_t seed = 1) {
         engine->random.seed(seed);
-        engine->prefs().setInt("level", storedLevel);
+        engine->service<era::PreferencesStore>().setInt("level", storedLevel);
         load("four_levels.json");
         frame();
     }

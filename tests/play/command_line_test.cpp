@@ -1,7 +1,7 @@
 // The program as a user runs it: arguments, bad scene files, a scene whose step fails.
 #include "app/game_app.h"
 #include "app/options.h"
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 #include "engine/platform/native/sqlite_preferences.h"
 #include "tests/support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/played_game.h"
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 
 #include <string>
 

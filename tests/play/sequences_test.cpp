@@ -7,7 +7,7 @@
 // start and end values, easings) with its own easing formulas, so that a wrong
 // constant or easing in the game cannot hide behind the same value in a test.
 #include "engine/core/transform.h"
-#include "engine/render/render_frame.h"
+#include "engine/core/render_frame.h"
 #include "engine/ui/ui.h"
 #include "game/level/level_generator.h"
 #include "game/presentation/camera_controller.h"

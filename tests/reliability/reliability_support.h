@@ -4,7 +4,7 @@
 
 #include "app/game_app.h"
 #include "app/options.h"
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

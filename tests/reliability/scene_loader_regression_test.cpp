@@ -1,7 +1,7 @@
 // Inputs that once crashed, hung or were silently accepted by the scene loader
 // (tests/fixtures/fuzz/, where scripts/fuzz.sh leaves its findings too): each
 // one is now a SceneError naming the place, and nothing else.
-#include "engine/core/standard.h"
+#include "engine/standard/standard.h"
 #include "engine/serialize/fields.h"
 #include "engine/serialize/registry.h"
 #include "engine/serialize/scene_builder.h"

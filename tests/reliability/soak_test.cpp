@@ -4,7 +4,7 @@
 // the leak checker of the sanitizer build then finds nothing at exit.
 #include "app/autoplay.h"
 #include "app/runtime.h"
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 #include "game/flow/game_manager.h"
 #include "game/level/level_generator.h"
 #include "game/level/level_info.h"

@@ -1,7 +1,7 @@
 // --watch: when to reload, and a bad save that leaves the running scene alone.
 #include "app/runtime.h"
 #include "app/tools/watch.h"
-#include "engine/render/render_frame.h"
+#include "engine/core/render_frame.h"
 #include "tests/tools/tools_support.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 // With ERA_SHOTS_DIR set, every moment is also written there as a PNG (that is
 // how docs/screenshots/ is made).
 #include "app/played_game.h"
-#include "engine/platform/log.h"
-#include "engine/platform/sdl/sdl_window.h"
+#include "engine/core/log.h"
+#include "engine/window/sdl/sdl_window.h"
 #include "engine/render/gl/frame_math.h"
 
 #include <gtest/gtest.h>

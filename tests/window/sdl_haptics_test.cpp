@@ -1,6 +1,6 @@
 // Haptics on a machine without a vibration device still leave their trace.
-#include "engine/platform/sdl/sdl_haptics.h"
-#include "engine/platform/trace.h"
+#include "engine/window/sdl/sdl_haptics.h"
+#include "engine/core/trace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Drawing and input through a real SDL window (skipped without a display).
-#include "engine/platform/sdl/sdl_window.h"
+#include "engine/window/sdl/sdl_window.h"
 #include "engine/render/gl/frame_math.h"
 
 #include <SDL.h>

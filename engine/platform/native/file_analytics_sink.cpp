@@ -1,7 +1,7 @@
 #include "engine/platform/native/file_analytics_sink.h"
 
 #include "engine/platform/data_dir.h"
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

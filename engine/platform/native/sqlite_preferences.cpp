@@ -1,7 +1,7 @@
 #include "engine/platform/native/sqlite_preferences.h"
 
 #include "engine/platform/data_dir.h"
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 #include "engine/platform/memory_preferences.h"
 
 #include <fcntl.h>

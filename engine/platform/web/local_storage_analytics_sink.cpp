@@ -1,6 +1,6 @@
 #include "engine/platform/web/local_storage_analytics_sink.h"
 
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #include "engine/platform/web/local_storage_preferences.h"
 
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 #include "engine/platform/memory_preferences.h"
 
 #include <cerrno>

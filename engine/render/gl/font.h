@@ -6,7 +6,7 @@
 // Characters the font lacks are drawn as '?'.
 #pragma once
 
-#include "engine/render/render_frame.h"
+#include "engine/core/render_frame.h"
 
 #include <cstdint>
 #include <string_view>

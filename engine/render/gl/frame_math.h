@@ -16,7 +16,7 @@
 // its rotation; OpenGL looks down -z, so the view matrix flips z.
 #pragma once
 
-#include "engine/render/render_frame.h"
+#include "engine/core/render_frame.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>

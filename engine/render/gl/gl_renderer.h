@@ -27,7 +27,7 @@
 #pragma once
 
 #include "engine/render/gl/gl_api.h"
-#include "engine/render/render_frame.h"
+#include "engine/core/render_frame.h"
 
 #include <cstdint>
 #include <memory>

@@ -12,7 +12,7 @@
 // Normals point outward; smooth shapes have smooth normals, edges stay sharp.
 #pragma once
 
-#include "engine/render/render_frame.h"
+#include "engine/core/render_frame.h"
 
 #include <cstdint>
 #include <vector>

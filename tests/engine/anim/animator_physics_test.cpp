@@ -2,7 +2,7 @@
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/physics/physics.h"
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 #include "engine/serialize/registry.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Animators: state choice, one-shot triggers, freezing, clip events and sampled poses.
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 #include "engine/serialize/registry.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,10 @@
 // Particle effects: play and stop, emission, lifetime, motion, fading and drawing.
 #include "engine/fx/particle_system.h"
 #include "engine/core/engine.h"
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 #include "engine/serialize/registry.h"
-#include "engine/ui/ui.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/sprite_library.h"
 
 #include <gtest/gtest.h>
 
@@ -196,7 +197,7 @@ TEST_F(ParticleTest, SameSeedThrowsTheSameParticlesWithoutReallocating) {
 }
 
 TEST_F(ParticleTest, SpriteIsResolvedByNameFromTheSpriteLibrary) {
-    engine.addSystem(std::make_unique<UISystem>());
+    engine.addSystem(std::make_unique<RenderSystem>());
     auto& library = engine.createObject("Sprites").AddComponent<SpriteLibrary>();
     SpriteDef star;
     star.name = "Star";

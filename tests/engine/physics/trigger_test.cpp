@@ -1,7 +1,7 @@
 // Trigger contacts: who takes part, when an enter is reported, and faults in callbacks.
 #include "physics_test_support.h"
 
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // platform_test_support.h - temporary data folders and a captured trace.
 #pragma once
 
-#include "engine/platform/log.h"
-#include "engine/platform/trace.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

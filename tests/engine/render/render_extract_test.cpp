@@ -1,10 +1,10 @@
 // The 3D render extract: meshes of active renderers, the main camera, world texts, icon meshes.
 #include "engine/core/engine.h"
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/serialize/registry.h"
 #include "engine/serialize/scene_builder.h"
-#include "engine/ui/ui.h"
+#include "engine/render/text_mesh.h"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +170,6 @@ TEST(RenderWithoutSystem, MainCameraIsFoundInTheSceneAndNothingRegisters) {
 }
 
 TEST_F(RenderTest, WorldTextsComeFromActiveTextMeshesWithText) {
-    engine.addSystem(std::make_unique<UISystem>());
     GameObject& gate = engine.createObject("Gate");
     gate.transform.localPosition = {0, 0, 30};
     GameObject& sign = engine.createObject("Sign", &gate);

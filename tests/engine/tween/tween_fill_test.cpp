@@ -7,6 +7,7 @@ namespace era_tween_test {
 namespace {
 
 using era::Ease;
+using era::tweenFill;
 
 class TweenFill : public TweenTest {
 protected:
@@ -21,7 +22,7 @@ protected:
 TEST_F(TweenFill, aFillTweenMovesTheFillAmountAndLandsExactlyOnItsEnd) {
     era::Image& bar = image("EndingFill", 0.2f);
     int completed = 0;
-    tweens().fillAmount(bar, 0.8f, 0.25f).SetEase(Ease::Linear).OnComplete([&] { ++completed; });
+    tweenFill(bar, 0.8f, 0.25f).SetEase(Ease::Linear).OnComplete([&] { ++completed; });
     frames(3);  // 0.1 s of 0.25
     EXPECT_NEAR(bar.fillAmount(), 0.2f + 0.6f * 0.4f, 1e-5f);
     frames(5);
@@ -32,8 +33,8 @@ TEST_F(TweenFill, aFillTweenMovesTheFillAmountAndLandsExactlyOnItsEnd) {
 TEST_F(TweenFill, theImageKeepsATweenedFillWithinZeroToOne) {
     era::Image& heart = image("Heart", 0.5f);
     era::Image& bouncy = image("Bouncy", 0.9f);
-    tweens().fillAmount(heart, 1.5f, 0.2f).SetEase(Ease::Linear);
-    tweens().fillAmount(bouncy, 1.0f, 0.3f).SetEase(Ease::OutBack);  // overshoots past 1
+    tweenFill(heart, 1.5f, 0.2f).SetEase(Ease::Linear);
+    tweenFill(bouncy, 1.0f, 0.3f).SetEase(Ease::OutBack);  // overshoots past 1
     for (int k = 0; k < 10; ++k) {
         frames(1);
         EXPECT_LE(heart.fillAmount(), 1.0f);
@@ -45,9 +46,9 @@ TEST_F(TweenFill, theImageKeepsATweenedFillWithinZeroToOne) {
 
 TEST_F(TweenFill, fillTweensAddUpWhenEachStartsFromTheFillOfItsFirstUpdate) {
     era::Image& bar = image("EndingFill", 0.0f);
-    tweens().fillAmount(bar, bar.fillAmount() + 5.0f / 15.0f, 0.25f);
+    tweenFill(bar, bar.fillAmount() + 5.0f / 15.0f, 0.25f);
     frames(15);
-    tweens().fillAmount(bar, bar.fillAmount() + 2.0f / 15.0f, 0.25f);
+    tweenFill(bar, bar.fillAmount() + 2.0f / 15.0f, 0.25f);
     frames(15);
     EXPECT_NEAR(bar.fillAmount(), 7.0f / 15.0f, 1e-6f);
 }
@@ -56,7 +57,7 @@ TEST_F(TweenFill, killingAnImagesTweensLeavesItsTransformTweensAndViceVersa) {
     era::Image& bar = image("Bar", 0.0f);
     era::GameObject& o = bar.gameObject();
     int fillDone = 0;
-    tweens().fillAmount(bar, 1.0f, 0.5f).OnComplete([&] { ++fillDone; });
+    tweenFill(bar, 1.0f, 0.5f).OnComplete([&] { ++fillDone; });
     era::TweenHandle move = tweens().localMoveX(o, 10, 0.5f);
     EXPECT_EQ(tweens().kill(o), 1) << "the transform's tween only";
     EXPECT_FALSE(move.active());
@@ -69,7 +70,7 @@ TEST_F(TweenFill, aFillTweenWhoseImageIsDestroyedEndsSilently) {
     era::Image& bar = image("Bar", 0.0f);
     int completed = 0;
     const uint64_t errors = era::log().errorCount();
-    tweens().fillAmount(bar, 1.0f, 0.5f).OnComplete([&] { ++completed; });
+    tweenFill(bar, 1.0f, 0.5f).OnComplete([&] { ++completed; });
     frames(2);
     engine.destroy(bar.gameObject());
     frames(30);

@@ -3,7 +3,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 #include "engine/serialize/fields.h"
 #include "engine/serialize/registry.h"
 #include "engine/tween/tween.h"

@@ -2,8 +2,8 @@
 // calls and listeners under the fault guard, fill clamping, canvas placement
 // through scaled parents, what the canvas draws, and traced text sets.
 #include "engine/core/engine.h"
-#include "engine/platform/log.h"
-#include "engine/platform/trace.h"
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/serialize/registry.h"
 #include "engine/ui/ui.h"
@@ -57,13 +57,15 @@ fs::path tempFile(const std::string& name) {
            ("era-ui-" + std::to_string(::getpid()) + "-" + test->name() + "-" + name);
 }
 
-// A canvas in a fresh engine with the UI system, a quiet log and the trace closed.
+// A canvas in a fresh engine with the UI system (and the render system, which
+// keeps the sprite libraries), a quiet log and the trace closed.
 class UIScene {
 public:
     UIScene() {
         log().reset();
         log().setQuiet(true);
         engine.addSystem(std::make_unique<UISystem>());
+        engine.addSystem(std::make_unique<RenderSystem>());
         canvas = &engine.createObject("Canvas");
         canvas->AddComponent<Canvas>();
     }
@@ -428,7 +430,7 @@ TEST(CanvasDraw, SpritesComeFromTheLibrariesAndStayPutBetweenFrames) {
     EXPECT_EQ(f.canvas[0].sprite, kept) << "the frame points at the library's own vector";
     EXPECT_EQ(kept->size(), 3u) << "converted again once the shape list changed";
     EXPECT_EQ(log().warningCount(), 1u) << "an unknown sprite is reported once";
-    EXPECT_EQ(s.engine.system<UISystem>().spriteShapes("dot"), f.canvas[1].sprite);
+    EXPECT_EQ(s.engine.system<RenderSystem>().spriteShapes("dot"), f.canvas[1].sprite);
 }
 
 TEST(CanvasDraw, AnIconSpriteFramesItsObjectsMeshes) {

@@ -21,7 +21,7 @@
 // needs no event. The browser paces frames: sleepUntil returns at once.
 #pragma once
 
-#include "engine/platform/interfaces.h"
+#include "engine/window/window.h"
 #include "engine/render/gl/gl_renderer.h"
 
 #include <emscripten/html5.h>

@@ -1,6 +1,6 @@
-#include "engine/platform/sdl/sdl_haptics.h"
+#include "engine/window/sdl/sdl_haptics.h"
 
-#include "engine/platform/trace.h"
+#include "engine/core/trace.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "engine/platform/trace.h"
+#include "engine/core/trace.h"
 
 #include <cerrno>
 #include <cinttypes>

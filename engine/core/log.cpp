@@ -1,6 +1,6 @@
-#include "engine/platform/log.h"
+#include "engine/core/log.h"
 
-#include "engine/platform/trace.h"
+#include "engine/core/trace.h"
 
 #include <cstdio>
 

@@ -19,7 +19,7 @@
 // in the bars map outside the canvas range.
 #pragma once
 
-#include "engine/platform/interfaces.h"
+#include "engine/window/window.h"
 #include "engine/render/gl/gl_renderer.h"
 
 #include <cstdint>

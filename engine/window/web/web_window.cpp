@@ -1,4 +1,4 @@
-#include "engine/platform/web/web_window.h"
+#include "engine/window/web/web_window.h"
 
 #include "engine/render/gl/frame_math.h"
 

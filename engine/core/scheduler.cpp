@@ -1,4 +1,4 @@
-#include "engine/routine/scheduler.h"
+#include "engine/core/scheduler.h"
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"

@@ -1,4 +1,4 @@
-#include "engine/core/standard.h"
+#include "engine/standard/standard.h"
 
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"

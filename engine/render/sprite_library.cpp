@@ -1,7 +1,8 @@
 // sprite_library.cpp - named sprites, and the renderer-ready forms kept for them.
+#include "engine/render/sprite_library.h"
+
+#include "engine/core/game_object.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/ui/ui.h"
-#include "engine/ui/ui_internal.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -48,11 +49,17 @@ glm::mat4 frameIcon(const std::vector<MeshDraw>& meshes, const glm::vec3& euler,
 
 void SpriteLibrary::onEnterScene() {
     rebuildIndex();
-    if (UISystem* ui = ui_detail::systemOf(*this)) ui_detail::enlist(ui->libraries, this);
+    if (RenderSystem* r = RenderSystem::of(*this)) {
+        if (std::find(r->libraries.begin(), r->libraries.end(), this) == r->libraries.end()) {
+            r->libraries.push_back(this);
+        }
+    }
 }
 
 void SpriteLibrary::onLeaveScene() {
-    if (UISystem* ui = ui_detail::systemOf(*this)) ui_detail::unlist(ui->libraries, this);
+    if (RenderSystem* r = RenderSystem::of(*this)) {
+        r->libraries.erase(std::remove(r->libraries.begin(), r->libraries.end(), this), r->libraries.end());
+    }
 }
 
 void SpriteLibrary::rebuildIndex() const {

@@ -1,4 +1,4 @@
-#include "engine/platform/sdl/sdl_window.h"
+#include "engine/window/sdl/sdl_window.h"
 
 #include "engine/render/gl/frame_math.h"
 
