@@ -208,7 +208,7 @@ RunReport runGame(const Options& options) {
     era::BuiltScene built;
     era::log().keepForTrace(!o.trace.empty());
     try {
-        built = era::buildSceneFile(scene, runtime.registry());
+        built = era::buildSceneFile(scene, runtime.registry(), &runtime.engine().sceneFiles());
     } catch (const era::SceneError& e) {
         std::fprintf(stderr, "era-runway: %s\n", e.what());
         report.exitCode = kExitRefused;

@@ -193,7 +193,7 @@ void BM_SceneLoad(benchmark::State& state) {
     era::log().setQuiet(true);
     for (auto _ : state) {
         app::Runtime runtime;
-        era::forgetParsedSceneFiles();  // a first load parses every file
+        runtime.engine().sceneFiles().forget();  // a first load parses every file (a new engine's cache is empty anyway)
         const auto start = Clock::now();
         runtime.load(mainScene());
         runtime.step(kFrame);

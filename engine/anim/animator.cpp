@@ -348,14 +348,13 @@ void Animator::warnOnce(const std::string& message) {
 
 // ---- System -------------------------------------------------------------------
 
-void AnimationSystem::lateStep() {
-    Engine& e = engine();
+void AnimationSystem::lateStep(const Time& time) {
     // By index: an event may create objects with animators of their own.
     for (size_t i = 0; i < animators.size(); ++i) {
         Animator* a = animators[i];
         GameObject* o = a->owner();
         if (!a->enabled || !o || o->pendingDestroy || !o->activeInHierarchy()) continue;
-        float dt = a->updateInRealTime ? e.time.unscaledDeltaTime : e.time.deltaTime;
+        float dt = a->updateInRealTime ? time.unscaledDeltaTime : time.deltaTime;
         guarded(a, "animation", [&] { a->advance(dt); });
     }
 }

@@ -172,7 +172,7 @@ private:
 
 class AnimationSystem : public System {
 public:
-    void lateStep() override;
+    void lateStep(const Time& time) override;
     std::vector<Animator*> animators;
 };
 

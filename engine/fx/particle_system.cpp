@@ -114,14 +114,14 @@ void ParticleSystem::onLeaveScene() {
 
 // ---- System -------------------------------------------------------------------
 
-void EffectsSystem::lateStep() {
-    float dt = engine().time.deltaTime;
+void EffectsSystem::lateStep(const Time& time) {
+    const float dt = time.deltaTime;
     for (size_t i = 0; i < effects.size(); ++i) {
         if (runs(*effects[i])) effects[i]->simulate(dt);
     }
 }
 
-void EffectsSystem::extract(RenderFrame& out) {
+void EffectsSystem::extract(const Time&, RenderFrame& out) {
     Engine* e = Engine::current();
     UISystem* ui = e ? e->findSystem<UISystem>() : nullptr;
     for (ParticleSystem* fx : effects) {

@@ -87,8 +87,8 @@ private:
 
 class EffectsSystem : public System {
 public:
-    void lateStep() override;
-    void extract(RenderFrame& out) override;
+    void lateStep(const Time& time) override;
+    void extract(const Time& time, RenderFrame& out) override;
     std::vector<ParticleSystem*> effects;
 };
 

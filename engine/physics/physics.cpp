@@ -155,7 +155,8 @@ void Joint::onLeaveScene() {
 
 // ---- The fixed step -------------------------------------------------------------
 
-void Physics::fixedStep(float dt) {
+void Physics::fixedStep(const Time& time) {
+    const float dt = time.fixedDeltaTime;
     if (dt <= 0.0f) return;
     // Poses are read many times over until writeBack changes them.
     poseStamp_ = Transform::newPoseStamp();

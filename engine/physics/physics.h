@@ -166,9 +166,9 @@ public:
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
     int jointIterations = 8;  // position iterations per step (joints and ground)
 
-    void fixedStep(float dt) override;
+    void fixedStep(const Time& time) override;
     // Free bodies keep their world pose when a parent moved during the frame steps.
-    void lateStep() override;
+    void lateStep(const Time& time) override;
     void sceneUnloading() override;
 
     std::vector<BoxCollider*> colliders;

@@ -93,7 +93,7 @@ public:
 // TextMesh labels, when the engine has a UI system).
 class RenderSystem : public System {
 public:
-    void extract(RenderFrame& out) override;
+    void extract(const Time& time, RenderFrame& out) override;
     // Meshes of a hierarchy, even a template's, in its root's local space (the
     // root's own transform left out), for 3D icons. Inactive objects below the
     // root and disabled renderers are left out, as they would be in the scene.

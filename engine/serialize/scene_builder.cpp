@@ -45,6 +45,32 @@ void JsonFieldReader::read(const nlohmann::json& j, const std::string& p, glm::q
 
 namespace {
 
+}  // namespace
+
+// A file parsed by the last build, and parsed again only if its text
+// changed: a reload ("next level", "restart") rereads the same files, and
+// parsing is over half the cost of building them.
+struct SceneFileCache::Files {
+    struct ParsedFile {
+        std::string text;
+        std::shared_ptr<const nlohmann::json> doc;
+        uint64_t build = 0;  // the last build that used it
+    };
+    std::mutex mutex;
+    std::map<std::string, ParsedFile> files;
+    uint64_t builds = 0;
+};
+
+SceneFileCache::SceneFileCache() : files_(std::make_unique<Files>()) {}
+SceneFileCache::~SceneFileCache() = default;
+
+void SceneFileCache::forget() {
+    std::lock_guard<std::mutex> lock(files_->mutex);
+    files_->files.clear();
+}
+
+namespace {
+
 struct Builder {
     const ComponentRegistry& registry;
     BuiltScene scene;
@@ -60,27 +86,13 @@ struct Builder {
         return (ec ? std::filesystem::path(path) : absolute).lexically_normal().string();
     }
 
-    // A file parsed by the last build, and parsed again only if its text
-    // changed: a reload ("next level", "restart") rereads the same files, and
-    // parsing is over half the cost of building them.
-    struct ParsedFile {
-        std::string text;
-        std::shared_ptr<const nlohmann::json> doc;
-        uint64_t build = 0;  // the last build that used it
-    };
-    struct ParseCache {
-        std::mutex mutex;
-        std::map<std::string, ParsedFile> files;
-        uint64_t builds = 0;
-    };
-    static ParseCache& parseCache() {
-        static ParseCache cache;
-        return cache;
-    }
+    using ParsedFile = SceneFileCache::Files::ParsedFile;
+    SceneFileCache::Files* parsed = nullptr;  // none: every file is parsed
     uint64_t build = 0;  // this build's number in the cache
 
     std::shared_ptr<const nlohmann::json> parse(const std::string& text, const std::string& file) {
-        ParseCache& cache = parseCache();
+        if (!parsed) return std::make_shared<const nlohmann::json>(parseText(text, file));
+        SceneFileCache::Files& cache = *parsed;
         {
             std::lock_guard<std::mutex> lock(cache.mutex);
             if (build == 0) build = ++cache.builds;
@@ -97,7 +109,8 @@ struct Builder {
     }
     // Forgets the files this build did not use.
     void trimParseCache() {
-        ParseCache& cache = parseCache();
+        if (!parsed) return;
+        SceneFileCache::Files& cache = *parsed;
         std::lock_guard<std::mutex> lock(cache.mutex);
         for (auto it = cache.files.begin(); it != cache.files.end();) {
             it = it->second.build == build ? std::next(it) : cache.files.erase(it);
@@ -375,8 +388,10 @@ struct Builder {
 }  // namespace
 
 BuiltScene buildSceneText(const std::string& text, const std::string& displayName,
-                          const ComponentRegistry& registry, const std::string& baseDir) {
+                          const ComponentRegistry& registry, const std::string& baseDir,
+                          SceneFileCache* cache) {
     Builder b{registry, {}, {}, {Builder::identity(displayName)}, {}, {}};
+    b.parsed = cache ? &cache->files() : nullptr;
     b.root(*b.parse(text, displayName), displayName, baseDir, true);
     b.resolve(displayName);
     b.trimParseCache();
@@ -384,17 +399,12 @@ BuiltScene buildSceneText(const std::string& text, const std::string& displayNam
     return std::move(b.scene);
 }
 
-void forgetParsedSceneFiles() {
-    Builder::ParseCache& cache = Builder::parseCache();
-    std::lock_guard<std::mutex> lock(cache.mutex);
-    cache.files.clear();
-}
-
-BuiltScene buildSceneFile(const std::string& path, const ComponentRegistry& registry) {
+BuiltScene buildSceneFile(const std::string& path, const ComponentRegistry& registry,
+                          SceneFileCache* cache) {
     std::string text = Builder::readFile(path);
     std::string base = std::filesystem::path(path).parent_path().string();
     if (base.empty()) base = ".";
-    BuiltScene scene = buildSceneText(text, path, registry, base);
+    BuiltScene scene = buildSceneText(text, path, registry, base, cache);
     scene.files.insert(scene.files.begin(), Builder::identity(path));
     return scene;
 }

@@ -24,13 +24,30 @@ struct BuiltScene {
     std::vector<std::string> files;  // every file the build read, the scene's own first
 };
 
-// Throws SceneError naming the file and the place in it.
-BuiltScene buildSceneFile(const std::string& path, const ComponentRegistry& registry);
-BuiltScene buildSceneText(const std::string& text, const std::string& displayName,
-                          const ComponentRegistry& registry, const std::string& baseDir = ".");
+// The files of the last build made with a cache stay parsed in it, so building
+// them again (a scene reload) skips parsing a file whose text has not changed.
+// Each Engine owns one (Engine::sceneFiles); a build given none parses every file.
+class SceneFileCache {
+public:
+    SceneFileCache();
+    ~SceneFileCache();
+    SceneFileCache(const SceneFileCache&) = delete;
+    SceneFileCache& operator=(const SceneFileCache&) = delete;
+    // Forgets every parsed file: the next build parses them all.
+    void forget();
 
-// The files of the last build stay parsed, so building them again (a scene
-// reload) skips parsing a file whose text has not changed. This forgets them.
-void forgetParsedSceneFiles();
+    struct Files;  // scene_builder.cpp
+    Files& files() { return *files_; }
+
+private:
+    std::unique_ptr<Files> files_;
+};
+
+// Throws SceneError naming the file and the place in it.
+BuiltScene buildSceneFile(const std::string& path, const ComponentRegistry& registry,
+                          SceneFileCache* cache = nullptr);
+BuiltScene buildSceneText(const std::string& text, const std::string& displayName,
+                          const ComponentRegistry& registry, const std::string& baseDir = ".",
+                          SceneFileCache* cache = nullptr);
 
 }  // namespace era

@@ -359,9 +359,8 @@ TweenHandle TweenManager::fillAmount(Image& target, float to, float duration) {
 
 // ---- Running --------------------------------------------------------------------
 
-void TweenManager::tweenStep() {
-    const Time& clock = time();
-    update(clock.deltaTime, clock.unscaledDeltaTime);
+void TweenManager::tweenStep(const Time& time) {
+    update(time.deltaTime, time.unscaledDeltaTime);
 }
 
 void TweenManager::update(float scaledDelta, float realDelta) {

@@ -117,7 +117,7 @@ public:
 
     // Advances every tween; the engine calls it once a frame.
     void update(float scaledDelta, float realDelta);
-    void tweenStep() override;
+    void tweenStep(const Time& time) override;
     // Ends the tweens whose targets the scene load is about to destroy.
     void sceneUnloading() override;
 

@@ -280,8 +280,8 @@ private:
 //              3D part of the frame: RenderSystem draws them from worldTexts.
 class UISystem : public System {
 public:
-    void inputStep() override;
-    void extract(RenderFrame& out) override;
+    void inputStep(const Time& time) override;
+    void extract(const Time& time, RenderFrame& out) override;
     void sceneUnloading() override { pressed_.reset(); }
 
     // Where a canvas object is, in canvas units (its world x and y under the canvas).

@@ -149,7 +149,7 @@ bool UISystem::release(glm::vec2 at) {
     return true;
 }
 
-void UISystem::inputStep() {
+void UISystem::inputStep(const Time&) {
     Engine* e = Engine::current();
     if (!e) return;
     const Input& in = e->input;
@@ -208,7 +208,7 @@ void UISystem::emitImage(const Node& n, RenderFrame& out) {
     }
 }
 
-void UISystem::extract(RenderFrame& out) {
+void UISystem::extract(const Time&, RenderFrame& out) {
     collectNodes();
     for (const Node& n : nodes_) {
         if (n.image && n.image->enabled) emitImage(n, out);

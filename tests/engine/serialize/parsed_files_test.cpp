@@ -14,14 +14,13 @@ protected:
         dir = std::filesystem::path(ERA_BINARY_DIR) / "parsed_files_test";
         std::filesystem::create_directories(dir);
     }
-    ~ParsedFilesTest() override { forgetParsedSceneFiles(); }
 
     void write(const std::string& name, const std::string& text) {
         std::ofstream(dir / name, std::ios::binary | std::ios::trunc) << text;
     }
     // The scene's Player and the included template's speed, as built now.
     std::pair<float, float> speeds() {
-        BuiltScene built = buildSceneFile((dir / "main.scene.json").string(), registry);
+        BuiltScene built = buildSceneFile((dir / "main.scene.json").string(), registry, &engine.sceneFiles());
         float player = -1.0f, enemy = -1.0f;
         for (const auto& o : built.objects) {
             if (o->name == "Player") player = o->RequireComponent<Probe>().speed;
