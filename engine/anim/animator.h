@@ -173,7 +173,7 @@ private:
 class AnimationSystem : public System {
 public:
     void lateStep(const Time& time) override;
-    std::vector<Animator*> animators;
+    WalkedList<Animator*> animators;
 };
 
 }  // namespace era

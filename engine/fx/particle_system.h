@@ -16,6 +16,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
+#include "engine/core/list.h"
 #include "engine/serialize/fields.h"
 
 #include <glm/glm.hpp>
@@ -89,7 +90,7 @@ class EffectsSystem : public System {
 public:
     void lateStep(const Time& time) override;
     void extract(const Time& time, RenderFrame& out) override;
-    std::vector<ParticleSystem*> effects;
+    WalkedList<ParticleSystem*> effects;
 };
 
 }  // namespace era

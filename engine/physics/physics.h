@@ -28,6 +28,7 @@
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/core/list.h"
 #include "engine/serialize/fields.h"
 
 #include <glm/glm.hpp>
@@ -171,9 +172,9 @@ public:
     void lateStep(const Time& time) override;
     void sceneUnloading() override;
 
-    std::vector<BoxCollider*> colliders;
-    std::vector<Rigidbody*> bodies;
-    std::vector<Joint*> joints;
+    WalkedList<BoxCollider*> colliders;
+    WalkedList<Rigidbody*> bodies;
+    WalkedList<Joint*> joints;
 
 private:
     void prepareBodies();

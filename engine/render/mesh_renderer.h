@@ -11,6 +11,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
+#include "engine/core/list.h"
 #include "engine/render/render_frame.h"
 #include "engine/serialize/fields.h"
 
@@ -101,8 +102,8 @@ public:
     // What a renderer draws: world matrix x offset x shape scale.
     static glm::mat4 shapeMatrix(const MeshRenderer& renderer, const glm::mat4& objectToWorld);
 
-    std::vector<MeshRenderer*> renderers;
-    std::vector<Camera*> cameras;
+    WalkedList<MeshRenderer*> renderers;
+    WalkedList<Camera*> cameras;
 };
 
 }  // namespace era

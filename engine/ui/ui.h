@@ -210,9 +210,9 @@ private:
     };
     // Listeners belong to the live button they were added to: a copy of the
     // button (instantiating it) starts with none, as a freshly loaded one does.
-    struct Listeners : std::vector<Listener> {
+    struct Listeners : WalkedList<Listener> {
         Listeners() = default;
-        Listeners(const Listeners&) : std::vector<Listener>() {}
+        Listeners(const Listeners&) : WalkedList<Listener>() {}
         Listeners& operator=(const Listeners&) { return *this; }
     };
     Listeners listeners_;
@@ -294,11 +294,11 @@ public:
     const std::vector<SpriteShape>* spriteShapes(const std::string& name) const;
     SpriteLibrary* libraryWith(const std::string& name) const;
 
-    std::vector<Image*> images;
-    std::vector<Button*> buttons;
-    std::vector<Text*> texts;
-    std::vector<TextMesh*> worldTexts;
-    std::vector<SpriteLibrary*> libraries;
+    WalkedList<Image*> images;
+    WalkedList<Button*> buttons;
+    WalkedList<Text*> texts;
+    WalkedList<TextMesh*> worldTexts;
+    WalkedList<SpriteLibrary*> libraries;
 
 private:
     // An object with a widget on it, in draw order, with its world matrix.

@@ -74,7 +74,7 @@ void MethodCall::invoke() const {
 // ---- Button -----------------------------------------------------------------
 
 void Button::AddListener(Component& owner, std::function<void()> listener) {
-    listeners_.push_back({Ref<Component>(owner), std::move(listener)});
+    listeners_.add({Ref<Component>(owner), std::move(listener)});
 }
 
 void Button::Click() {
@@ -91,16 +91,11 @@ void Button::Click() {
         runAs(target, "click", [&] { call.invoke(); }, e);
     }
 
-    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
-                                    [](const Listener& l) { return !l.owner; }),
-                     listeners_.end());
-    const size_t count = listeners_.size();  // listeners added meanwhile wait for the next click
-    for (size_t i = 0; i < count && i < listeners_.size(); ++i) {
-        Component* owner = listeners_[i].owner.get();
-        if (!owner) continue;
-        std::function<void()> fn = listeners_[i].fn;  // RemoveAllListeners may run inside it
-        runAs(owner, "click", fn, e);
-    }
+    // Listeners added meanwhile wait for the next click; removed ones are skipped (list.h).
+    listeners_.removeIf([](const Listener& l) { return !l.owner; });
+    listeners_.walk([&](const Listener& l) {
+        if (Component* owner = l.owner.get()) runAs(owner, "click", l.fn, e);
+    });
 }
 
 void Button::onEnterScene() {
