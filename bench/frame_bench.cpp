@@ -153,7 +153,8 @@ void steadyFrame(benchmark::State& state, Phase phase) {
 void BM_FrameWalk(benchmark::State& state) { steadyFrame(state, Phase::Walk); }
 void BM_FrameChoice(benchmark::State& state) { steadyFrame(state, Phase::Choice); }
 
-// The render extract the window build runs after each frame (the headless loop never does).
+// The render extract the window build runs in each frame (the headless loop never does),
+// measured alone on the scene a frame left.
 void BM_RenderExtractWalk(benchmark::State& state) {
     Game g;
     g.startRun();

@@ -340,6 +340,8 @@ void Engine::rebuildUpdateList() {
     updateListDirty_ = false;
 }
 
+// The list rule (list.h) on a sorted list: components added meanwhile update from
+// the next frame; destroyed ones are skipped, and swept at the end of the frame.
 void Engine::updateComponents() {
     if (updateListDirty_) rebuildUpdateList();
     size_t count = updateList_.size();

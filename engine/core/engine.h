@@ -11,6 +11,14 @@
 //   7. render: when the caller passes a RenderFrame, it is filled from the scene
 //   8. end of frame: deferred destroys, then a requested scene load
 //
+// Rules every part of the engine keeps (docs/architecture.md):
+//   - a list changing while it is walked follows the one rule in list.h
+//     (WalkedList): additions wait for the next walk, removals are skipped and
+//     swept after it. Step 3 is the one exception, said above.
+//   - every call into game code goes through runAs (below).
+//   - no mutable state outside an engine or its thread: two engines on two
+//     threads are independent.
+//
 // Game code reaches the running engine through era::engine(); tests make their
 // own Engine, which becomes the current one for its lifetime. "Current" is per
 // thread: engines on different threads are independent.

@@ -83,8 +83,10 @@ void Button::Click() {
     if (trace().on()) trace().event("click").str("object", object->path());
     Engine* e = object->world ? object->world : Engine::current();
 
-    // By index, and on copies: a bound method or listener may change the lists.
-    for (int i = 0; i < onClick.Count(); ++i) {
+    // By index, and on copies: a bound method may change the list. Bindings added
+    // meanwhile wait for the next click, as the list rule (list.h) has it.
+    const int bindings = onClick.Count();
+    for (int i = 0; i < bindings && i < onClick.Count(); ++i) {
         const MethodCall call = onClick.at(i);
         Component* target = nullptr;
         if (!guarded(this, "click", [&] { target = &call.resolve(); })) continue;
