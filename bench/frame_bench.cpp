@@ -62,7 +62,7 @@ Phase phaseNow(const era::Engine& engine) {
 
 // Counts the engine's fixed (physics) steps.
 struct StepCounter : era::System {
-    void fixedStep(float) override { ++steps; }
+    void fixedStep(const era::Time&) override { ++steps; }
     int64_t steps = 0;
 };
 
@@ -167,7 +167,8 @@ void steadyFrame(benchmark::State& state, Phase phase) {
 void BM_FrameWalk(benchmark::State& state) { steadyFrame(state, Phase::Walk); }
 void BM_FrameChoice(benchmark::State& state) { steadyFrame(state, Phase::Choice); }
 
-// The render extract the window build runs after each frame (the headless loop never does).
+// The render extract the window build runs in each frame (the headless loop never does),
+// measured alone on the scene a frame left.
 void BM_RenderExtractWalk(benchmark::State& state) {
     Game g;
     g.startRun();

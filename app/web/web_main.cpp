@@ -145,7 +145,8 @@ EMSCRIPTEN_KEEPALIVE const char* era_buttons_json() {
     }
     auto* ui = page->runtime->engine().findSystem<era::UISystem>();
     const float unit = page->window->cssPerCanvasUnit();
-    for (era::Button* b : ui ? ui->buttons : std::vector<era::Button*>{}) {
+    static const era::WalkedList<era::Button*> none;
+    for (era::Button* b : ui ? ui->buttons : none) {
         era::GameObject* o = b->owner();
         if (!o || !o->activeInHierarchy() || !b->interactable || !b->enabled) continue;
         glm::vec2 area = b->size;

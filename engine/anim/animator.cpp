@@ -82,14 +82,13 @@ bool Animator::HasParameter(const std::string& name) const {
 
 void Animator::onEnterScene() {
     Engine* e = engineOf(*this);
-    if (auto* s = e ? e->findSystem<AnimationSystem>() : nullptr) s->animators.push_back(this);
+    if (auto* s = e ? e->findSystem<AnimationSystem>() : nullptr) s->animators.add(this);
 }
 
 void Animator::onLeaveScene() {
     Engine* e = engineOf(*this);
     if (auto* s = e ? e->findSystem<AnimationSystem>() : nullptr) {
-        s->animators.erase(std::remove(s->animators.begin(), s->animators.end(), this),
-                           s->animators.end());
+        s->animators.remove(this);
     }
 }
 
@@ -348,16 +347,14 @@ void Animator::warnOnce(const std::string& message) {
 
 // ---- System -------------------------------------------------------------------
 
-void AnimationSystem::lateStep() {
-    Engine& e = engine();
-    // By index: an event may create objects with animators of their own.
-    for (size_t i = 0; i < animators.size(); ++i) {
-        Animator* a = animators[i];
+void AnimationSystem::lateStep(const Time& time) {
+    // An event may create objects with animators of their own: they start next frame.
+    animators.walk([&](Animator* a) {
         GameObject* o = a->owner();
-        if (!a->enabled || !o || o->pendingDestroy || !o->activeInHierarchy()) continue;
-        float dt = a->updateInRealTime ? e.time.unscaledDeltaTime : e.time.deltaTime;
+        if (!a->enabled || !o || o->pendingDestroy || !o->activeInHierarchy()) return;
+        float dt = a->updateInRealTime ? time.unscaledDeltaTime : time.deltaTime;
         guarded(a, "animation", [&] { a->advance(dt); });
-    }
+    });
 }
 
 }  // namespace era

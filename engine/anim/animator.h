@@ -172,8 +172,8 @@ private:
 
 class AnimationSystem : public System {
 public:
-    void lateStep() override;
-    std::vector<Animator*> animators;
+    void lateStep(const Time& time) override;
+    WalkedList<Animator*> animators;
 };
 
 }  // namespace era

@@ -118,6 +118,8 @@ namespace detail {
 // Whether a component's concrete type is a T, remembered per type: dynamic_cast
 // compares type names as strings, and GetComponent runs in every frame step.
 // A slot holds the last type seen there; another type just takes it over.
+// The one process-wide cache left outside an engine, and harmless: it holds a
+// fact fixed per type for the life of the process, and is per thread.
 template <class T>
 struct CastMemo {
     struct Entry {

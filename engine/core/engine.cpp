@@ -11,7 +11,9 @@ namespace era {
 
 namespace {
 
-Engine* gCurrent = nullptr;
+// Per thread: an engine runs on the thread that made it, and two runtimes on two
+// threads never see each other's.
+thread_local Engine* gCurrent = nullptr;
 
 bool runOrder(const Component* a, const Component* b) {
     int oa = a->executionOrder(), ob = b->executionOrder();
@@ -91,6 +93,7 @@ void Engine::adoptObjects(std::vector<std::unique_ptr<GameObject>>& built,
     fresh.reserve(built.size());
     for (auto& o : built) {
         o->world = this;
+        o->hierarchyEpoch = &hierarchyEpoch_;
         o->creationIndex = nextCreationIndex_++;
         for (const auto& c : o->components()) c->creationIndex = nextCreationIndex_++;
         fresh.push_back(o.get());
@@ -122,6 +125,7 @@ GameObject& Engine::createObject(const std::string& name, GameObject* parent) {
     auto owned = std::make_unique<GameObject>(name);
     GameObject& o = *owned;
     o.world = this;
+    o.hierarchyEpoch = &hierarchyEpoch_;
     o.creationIndex = nextCreationIndex_++;
     objects_.push_back(std::move(owned));
     if (parent) {
@@ -152,6 +156,7 @@ GameObject& Engine::instantiate(const GameObject& original, const glm::vec3& pos
         o.transform.localRotation = src.transform.localRotation;
         o.transform.localScale = src.transform.localScale;
         o.world = this;
+        o.hierarchyEpoch = &hierarchyEpoch_;
         o.creationIndex = nextCreationIndex_++;
         objects_.push_back(std::move(owned));
         if (copyParent) o.transform.SetParent(&copyParent->transform, false);
@@ -311,6 +316,8 @@ void Engine::rebuildUpdateList() {
     updateListDirty_ = false;
 }
 
+// The list rule (list.h) on a sorted list: components added meanwhile update from
+// the next frame; destroyed ones are skipped, and swept at the end of the frame.
 void Engine::updateComponents() {
     if (updateListDirty_) rebuildUpdateList();
     size_t count = updateList_.size();
@@ -394,7 +401,7 @@ void Engine::frame(double realDelta, const std::vector<PointerEvent>& pointer, R
 
     // 1. Input
     input.beginFrame(pointer);
-    for (auto& s : systems_) s->inputStep();
+    for (auto& s : systems_) s->inputStep(time);
 
     // 2. Fixed steps on the scaled clock
     constexpr int kMaxFixedSteps = 100;
@@ -406,7 +413,7 @@ void Engine::frame(double realDelta, const std::vector<PointerEvent>& pointer, R
             break;
         }
         time.fixedTime += static_cast<double>(time.fixedDeltaTime);
-        for (auto& s : systems_) s->fixedStep(time.fixedDeltaTime);
+        for (auto& s : systems_) s->fixedStep(time);
     }
 
     // 3. Start pending components
@@ -415,7 +422,7 @@ void Engine::frame(double realDelta, const std::vector<PointerEvent>& pointer, R
 
     // 4. Frame steps, then animators and effects
     updateComponents();
-    for (auto& s : systems_) s->lateStep();
+    for (auto& s : systems_) s->lateStep(time);
     traceTimeScale(time, tracedTimeScale_);
 
     // 5. Routines and scheduled calls
@@ -423,7 +430,7 @@ void Engine::frame(double realDelta, const std::vector<PointerEvent>& pointer, R
     traceTimeScale(time, tracedTimeScale_);
 
     // 6. Tweens
-    for (auto& s : systems_) s->tweenStep();
+    for (auto& s : systems_) s->tweenStep(time);
     traceTimeScale(time, tracedTimeScale_);
 
     // 7. Render: the scene as this frame left it, for the caller to draw
@@ -449,7 +456,7 @@ void Engine::frame(double realDelta, const std::vector<PointerEvent>& pointer, R
 
 void Engine::buildRenderFrame(RenderFrame& out) {
     out.clear();
-    for (auto& s : systems_) s->extract(out);
+    for (auto& s : systems_) s->extract(time, out);
 }
 
 }  // namespace era

@@ -11,8 +11,17 @@
 //   7. render: when the caller passes a RenderFrame, it is filled from the scene
 //   8. end of frame: deferred destroys, then a requested scene load
 //
+// Rules every part of the engine keeps (docs/architecture.md):
+//   - a list changing while it is walked follows the one rule in list.h
+//     (WalkedList): additions wait for the next walk, removals are skipped and
+//     swept after it. Step 3 is the one exception, said above.
+//   - every call into game code goes through runAs (below).
+//   - no mutable state outside an engine or its thread: two engines on two
+//     threads are independent.
+//
 // Game code reaches the running engine through era::engine(); tests make their
-// own Engine, which becomes the current one for its lifetime.
+// own Engine, which becomes the current one for its lifetime. "Current" is per
+// thread: engines on different threads are independent.
 #pragma once
 
 #include "engine/core/component.h"
@@ -47,15 +56,17 @@ public:
 // An engine service with its own per-frame work (physics, UI, animation,
 // effects, tweens). Systems keep lists of their own components: a component
 // registers itself in its Awake-time hook (Component::onEnterScene). Each hook
-// is called at its place in the frame, in the order systems were added.
+// is called at its place in the frame, in the order systems were added, and is
+// handed the engine's clock: systems read time from their argument, never
+// from era::time(), so a system serves whichever engine calls it.
 class System {
 public:
     virtual ~System() = default;
-    virtual void inputStep() {}           // 1: after the pointer is read
-    virtual void fixedStep(float) {}      // 2: once per fixed step, scaled seconds
-    virtual void lateStep() {}            // 4: after the frame steps
-    virtual void tweenStep() {}           // 6
-    virtual void extract(RenderFrame&) {} // 7
+    virtual void inputStep(const Time&) {}             // 1: after the pointer is read
+    virtual void fixedStep(const Time&) {}             // 2: once per fixed step of time.fixedDeltaTime
+    virtual void lateStep(const Time&) {}              // 4: after the frame steps
+    virtual void tweenStep(const Time&) {}             // 6
+    virtual void extract(const Time&, RenderFrame&) {} // 7
     virtual void sceneUnloading() {}      // before a scene's objects go
 };
 
@@ -92,6 +103,7 @@ public:
     const std::string& activeSceneName() const { return sceneName_; }
     const std::string& activeScenePath() const { return scenePath_; }
     uint64_t sceneLoads() const { return sceneLoads_; }
+    // The files this engine's last scene build parsed, kept for the next build.
 
     // ---- Objects
     GameObject& createObject(const std::string& name, GameObject* parent = nullptr);
@@ -167,6 +179,7 @@ private:
     const SceneLoader& scenes_;
     std::vector<std::unique_ptr<System>> systems_;
 
+    uint64_t hierarchyEpoch_ = 1;  // GameObject::hierarchyEpoch of every object here; outlives them
     std::vector<std::unique_ptr<GameObject>> objects_;  // owns every object
     std::vector<GameObject*> roots_;
     std::vector<GameObject*> templateRoots_;

@@ -16,7 +16,7 @@ bool GameObject::computeActiveInHierarchy() const {
     const Transform* parent = transform.parent();
     // The parent's answer is remembered too, so siblings share one walk.
     activeInHierarchy_ = activeSelf_ && (!parent || parent->gameObject().activeInHierarchy());
-    activeEpoch_ = detail::hierarchyEpoch;
+    activeEpoch_ = hierarchyEpoch ? *hierarchyEpoch : 0;
     return activeInHierarchy_;
 }
 
@@ -24,7 +24,7 @@ void GameObject::SetActive(bool active) {
     if (active == activeSelf_) return;
     bool wasActive = activeInHierarchy();
     activeSelf_ = active;
-    detail::hierarchyChanged();
+    hierarchyChanged();
     if (!world || isTemplate) return;
     if (trace().on()) trace().event("active").str("object", path()).boolean("active", active);
     world->activationChanged(*this, wasActive);

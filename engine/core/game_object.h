@@ -19,13 +19,6 @@ namespace era {
 
 class Engine;
 
-namespace detail {
-// Moves on whenever an object's active flag or a parent changes anywhere, so an
-// object's remembered activeInHierarchy is good while it stays the same.
-inline uint64_t hierarchyEpoch = 1;
-inline void hierarchyChanged() { ++hierarchyEpoch; }
-}  // namespace detail
-
 class GameObject : public Object {
 public:
     explicit GameObject(std::string name = "GameObject");
@@ -39,7 +32,7 @@ public:
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const {
-        if (activeEpoch_ == detail::hierarchyEpoch) return activeInHierarchy_;
+        if (hierarchyEpoch && activeEpoch_ == *hierarchyEpoch) return activeInHierarchy_;
         return computeActiveInHierarchy();
     }
     // Activation changes are traced; activating may wake components (Awake/Start).
@@ -85,6 +78,10 @@ public:
 
     // Engine bookkeeping.
     Engine* world = nullptr;          // the engine running it; nullptr while being built
+    // The engine's hierarchy epoch (set with world): it moves on whenever an active
+    // flag or a parent changes in that engine, so a remembered activeInHierarchy
+    // is good while it stays the same. Objects outside an engine remember nothing.
+    uint64_t* hierarchyEpoch = nullptr;
     bool isTemplate = false;          // part of a template: never runs, never drawn
     bool dontDestroyOnLoad = false;   // survives scene loads (roots only)
     bool pendingDestroy = false;
@@ -92,14 +89,17 @@ public:
 
     void setActiveSilently(bool active) {
         activeSelf_ = active;
-        detail::hierarchyChanged();
+        hierarchyChanged();
+    }
+    void hierarchyChanged() const {
+        if (hierarchyEpoch) ++*hierarchyEpoch;
     }
 
 private:
     bool computeActiveInHierarchy() const;
 
     bool activeSelf_ = true;
-    // activeInHierarchy as of hierarchyEpoch activeEpoch_: every frame step and
+    // activeInHierarchy as of epoch activeEpoch_: every frame step and
     // contact asks it, and the walk to the root would otherwise run each time.
     mutable bool activeInHierarchy_ = false;
     mutable uint64_t activeEpoch_ = 0;

@@ -1,4 +1,4 @@
-// list.h - reference-type containers for authored data.
+// list.h - reference-type containers for authored data, and the engine's walked lists.
 //
 // List<T> and Shared<T> behave like the lists and records of a managed
 // language: copying the handle shares the same storage, so handing a list to
@@ -8,9 +8,23 @@
 //
 // Indexing through at() or [] is checked: an index outside the list throws
 // std::out_of_range, which the fault guard turns into "this step ends".
+//
+// WalkedList<T> is the engine's own list of things it walks once a frame
+// (a system's components, a button's listeners), and holds the one rule for a
+// list that changes while it is walked:
+//   - an item added during a walk joins the end of the list and is first
+//     visited by the next walk;
+//   - an item removed during a walk is not visited from then on; its place is
+//     swept when the outermost walk ends, so no walk loses its place;
+//   - a walk started inside another (a callback walking the same list) sees the
+//     list as it is when that inner walk begins.
+// The list itself outlives every walk over it: the objects that own such lists
+// are destroyed only at the end of a frame (Engine::destroy), never mid-walk.
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -65,6 +79,110 @@ private:
         return static_cast<size_t>(index);
     }
     std::shared_ptr<std::vector<T>> items_;
+};
+
+template <class T>
+class WalkedList {
+    struct Entry {
+        T item;
+        bool live;
+    };
+
+public:
+    // Appends; during a walk the item waits for the next one.
+    void add(T item) {
+        entries_.push_back({std::move(item), true});
+        ++live_;
+    }
+    // Removes every entry `pred` holds for; during a walk they are marked and swept after it.
+    template <class Pred>
+    void removeIf(Pred pred) {
+        for (Entry& e : entries_) {
+            if (e.live && pred(static_cast<const T&>(e.item))) {
+                e.live = false;
+                --live_;
+            }
+        }
+        if (depth_ == 0) sweep();
+    }
+    void remove(const T& item) {
+        removeIf([&](const T& x) { return x == item; });
+    }
+    void clear() {
+        removeIf([](const T&) { return true; });
+    }
+    bool contains(const T& item) const {
+        for (const Entry& e : entries_) {
+            if (e.live && e.item == item) return true;
+        }
+        return false;
+    }
+    size_t size() const { return live_; }
+    bool empty() const { return live_ == 0; }
+
+    // Visits the items there when the walk began, in order, skipping those
+    // removed meanwhile. `visit` gets its own copy: the storage may move under it.
+    template <class F>
+    void walk(F&& visit) {
+        struct Depth {
+            WalkedList& list;
+            explicit Depth(WalkedList& l) : list(l) { ++list.depth_; }
+            ~Depth() {
+                if (--list.depth_ == 0) list.sweep();
+            }
+        } depth(*this);
+        const size_t count = entries_.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (!entries_[i].live) continue;
+            T item = entries_[i].item;
+            visit(item);
+        }
+    }
+
+    // Plain iteration over the live items, for a pass that runs no game code
+    // (and so cannot change the list).
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const T*;
+        using reference = const T&;
+        const_iterator(const Entry* at, const Entry* end) : at_(at), end_(end) { skip(); }
+        const T& operator*() const { return at_->item; }
+        const T* operator->() const { return &at_->item; }
+        const_iterator& operator++() {
+            ++at_;
+            skip();
+            return *this;
+        }
+        bool operator==(const const_iterator& o) const { return at_ == o.at_; }
+        bool operator!=(const const_iterator& o) const { return at_ != o.at_; }
+
+    private:
+        void skip() {
+            while (at_ != end_ && !at_->live) ++at_;
+        }
+        const Entry* at_;
+        const Entry* end_;
+    };
+    const_iterator begin() const { return {entries_.data(), entries_.data() + entries_.size()}; }
+    const_iterator end() const {
+        const Entry* e = entries_.data() + entries_.size();
+        return {e, e};
+    }
+
+private:
+    void sweep() {
+        if (live_ == entries_.size()) return;
+        entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                      [](const Entry& e) { return !e.live; }),
+                       entries_.end());
+    }
+
+    std::vector<Entry> entries_;
+    size_t live_ = 0;
+    int depth_ = 0;
 };
 
 template <class T>

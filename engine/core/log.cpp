@@ -79,8 +79,9 @@ void Log::reset() {
     keepForTrace_ = false;
 }
 
+// One per thread, like the current engine: a run on another thread counts its own.
 Log& log() {
-    static Log instance;
+    static thread_local Log instance;
     return instance;
 }
 

@@ -1,6 +1,6 @@
 // object.h - identity of everything a scene holds, and handles that know when it is gone.
 //
-// Every scene object and component registers in one process-wide table of slots.
+// Every scene object and component registers in its thread's table of slots.
 // A Ref<T> stores the slot and the slot's generation; when the object is
 // destroyed the generation moves on, so every Ref to it reads as empty from then
 // on. Nothing dangles after a destroy or a scene reload, and "refers to a live
@@ -41,11 +41,12 @@ private:
 };
 
 // Slot table shared by all Refs. Slot 0 is never used, so a zeroed Ref is empty.
+// One per thread: objects live and die on the thread of the engine that runs them.
 class ObjectTable {
 public:
     // Inlined: every Ref dereference comes through here.
     [[gnu::always_inline]] static ObjectTable& get() {
-        static ObjectTable table;
+        static thread_local ObjectTable table;
         return table;
     }
     void add(Object* object, uint32_t& slot, uint32_t& generation);

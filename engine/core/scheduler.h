@@ -4,7 +4,9 @@
 // nothing here. Each entry holds a Ref to its owning component: when the owner
 // is destroyed the entry ends without running. Routines of an inactive object
 // wait (they are not resumed until it is active again); scheduled calls run
-// whether or not the object is active.
+// whether or not the object is active. Routines and calls made during an update
+// wait for the next one, and ended entries are marked, not moved: the list rule
+// of list.h, kept by the pools themselves.
 #pragma once
 
 #include "engine/core/object.h"

@@ -141,8 +141,9 @@ void Trace::close() {
     setClock(0, 0.0, 0.0);
 }
 
+// One per thread, like the current engine: a run on another thread traces to its own.
 Trace& trace() {
-    static Trace instance;
+    static thread_local Trace instance;
     return instance;
 }
 

@@ -41,7 +41,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
-    detail::hierarchyChanged();
+    if (owner_) owner_->hierarchyChanged();
     if (owner_ && owner_->world) owner_->world->parentChanged(*owner_);
     if (worldPositionStays) {
         setPosition(worldPos);
@@ -90,7 +90,7 @@ const glm::mat4& Transform::localToWorldMatrix(uint64_t stamp) const {
 }
 
 uint64_t Transform::newPoseStamp() {
-    static uint64_t last = 0;
+    static thread_local uint64_t last = 0;  // a transform is only read on its engine's thread
     return ++last;
 }
 

@@ -103,26 +103,26 @@ void ParticleSystem::simulate(float dt) {
 void ParticleSystem::onEnterScene() {
     particles_.reserve(static_cast<size_t>(std::max(0, maxParticles)));
     Engine* e = engineOf(*this);
-    if (auto* s = e ? e->findSystem<EffectsSystem>() : nullptr) s->effects.push_back(this);
+    if (auto* s = e ? e->findSystem<EffectsSystem>() : nullptr) s->effects.add(this);
 }
 
 void ParticleSystem::onLeaveScene() {
     Engine* e = engineOf(*this);
     if (auto* s = e ? e->findSystem<EffectsSystem>() : nullptr) {
-        s->effects.erase(std::remove(s->effects.begin(), s->effects.end(), this), s->effects.end());
+        s->effects.remove(this);
     }
 }
 
 // ---- System -------------------------------------------------------------------
 
-void EffectsSystem::lateStep() {
-    float dt = engine().time.deltaTime;
-    for (size_t i = 0; i < effects.size(); ++i) {
-        if (runs(*effects[i])) effects[i]->simulate(dt);
-    }
+void EffectsSystem::lateStep(const Time& time) {
+    const float dt = time.deltaTime;
+    effects.walk([&](ParticleSystem* fx) {
+        if (runs(*fx)) fx->simulate(dt);
+    });
 }
 
-void EffectsSystem::extract(RenderFrame& out) {
+void EffectsSystem::extract(const Time&, RenderFrame& out) {
     Engine* e = Engine::current();
     const RenderSystem* render = e ? e->findSystem<RenderSystem>() : nullptr;
     for (ParticleSystem* fx : effects) {

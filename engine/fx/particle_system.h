@@ -17,6 +17,7 @@
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
 #include "engine/core/field_visit.h"
+#include "engine/core/list.h"
 
 #include <glm/glm.hpp>
 
@@ -87,9 +88,9 @@ private:
 
 class EffectsSystem : public System {
 public:
-    void lateStep() override;
-    void extract(RenderFrame& out) override;
-    std::vector<ParticleSystem*> effects;
+    void lateStep(const Time& time) override;
+    void extract(const Time& time, RenderFrame& out) override;
+    WalkedList<ParticleSystem*> effects;
 };
 
 }  // namespace era

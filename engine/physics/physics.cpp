@@ -19,13 +19,8 @@ Physics* physicsOf(const Component& c) {
 }
 
 template <class T>
-void addOnce(std::vector<T*>& list, T* item) {
-    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
-}
-
-template <class T>
-void remove(std::vector<T*>& list, T* item) {
-    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+void addOnce(WalkedList<T*>& list, T* item) {
+    if (!list.contains(item)) list.add(item);
 }
 
 // OnTriggerEnter on the enabled components of one object. Components added by
@@ -85,7 +80,7 @@ void BoxCollider::onEnterScene() {
 }
 
 void BoxCollider::onLeaveScene() {
-    if (Physics* p = physicsOf(*this)) remove(p->colliders, this);
+    if (Physics* p = physicsOf(*this)) p->colliders.remove(this);
 }
 
 // ---- Rigid bodies -------------------------------------------------------------
@@ -95,7 +90,7 @@ void Rigidbody::onEnterScene() {
 }
 
 void Rigidbody::onLeaveScene() {
-    if (Physics* p = physicsOf(*this)) remove(p->bodies, this);
+    if (Physics* p = physicsOf(*this)) p->bodies.remove(this);
 }
 
 void Rigidbody::AddForce(const glm::vec3& force, ForceMode mode) {
@@ -150,12 +145,13 @@ void Joint::onEnterScene() {
 }
 
 void Joint::onLeaveScene() {
-    if (Physics* p = physicsOf(*this)) remove(p->joints, this);
+    if (Physics* p = physicsOf(*this)) p->joints.remove(this);
 }
 
 // ---- The fixed step -------------------------------------------------------------
 
-void Physics::fixedStep(float dt) {
+void Physics::fixedStep(const Time& time) {
+    const float dt = time.fixedDeltaTime;
     if (dt <= 0.0f) return;
     // Poses are read many times over until writeBack changes them.
     poseStamp_ = Transform::newPoseStamp();

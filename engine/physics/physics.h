@@ -36,6 +36,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/field_visit.h"
+#include "engine/core/list.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -187,14 +188,14 @@ public:
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
     int jointIterations = 8;  // position iterations per step (joints and ground)
 
-    void fixedStep(float dt) override;
+    void fixedStep(const Time& time) override;
     // Free bodies keep their world pose when a parent moved during the frame steps.
-    void lateStep() override;
+    void lateStep(const Time& time) override;
     void sceneUnloading() override;
 
-    std::vector<BoxCollider*> colliders;
-    std::vector<Rigidbody*> bodies;
-    std::vector<Joint*> joints;
+    WalkedList<BoxCollider*> colliders;
+    WalkedList<Rigidbody*> bodies;
+    WalkedList<Joint*> joints;
 
 private:
     void prepareBodies();

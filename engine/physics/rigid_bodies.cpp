@@ -386,7 +386,7 @@ void Physics::writeBack() {
     }
 }
 
-void Physics::lateStep() {
+void Physics::lateStep(const Time&) {
     order_.clear();
     for (Rigidbody* b : bodies) {
         if (b->sim.simulated && !b->isKinematic && takesPart(b->gameObject())) order_.push_back(b);

@@ -19,17 +19,13 @@ RenderSystem* renderSystemOf(const Component& c) {
     return e ? e->findSystem<RenderSystem>() : nullptr;
 }
 
-template <class T>
-void forget(std::vector<T*>& list, T* item) {
-    list.erase(std::remove(list.begin(), list.end(), item), list.end());
-}
-
 bool live(const Camera& c) {
     const GameObject* o = c.owner();
     return c.enabled && o && !o->isTemplate && !o->pendingDestroy && o->activeInHierarchy();
 }
 
-Camera* pickMain(const std::vector<Camera*>& cameras) {
+template <class Cameras>
+Camera* pickMain(const Cameras& cameras) {
     Camera* any = nullptr;
     for (Camera* c : cameras) {
         if (!live(*c)) continue;
@@ -44,19 +40,19 @@ Camera* pickMain(const std::vector<Camera*>& cameras) {
 RenderSystem* RenderSystem::of(const Component& c) { return renderSystemOf(c); }
 
 void MeshRenderer::onEnterScene() {
-    if (RenderSystem* s = renderSystemOf(*this)) s->renderers.push_back(this);
+    if (RenderSystem* s = renderSystemOf(*this)) s->renderers.add(this);
 }
 
 void MeshRenderer::onLeaveScene() {
-    if (RenderSystem* s = renderSystemOf(*this)) forget(s->renderers, static_cast<MeshRenderer*>(this));
+    if (RenderSystem* s = renderSystemOf(*this)) s->renderers.remove(this);
 }
 
 void Camera::onEnterScene() {
-    if (RenderSystem* s = renderSystemOf(*this)) s->cameras.push_back(this);
+    if (RenderSystem* s = renderSystemOf(*this)) s->cameras.add(this);
 }
 
 void Camera::onLeaveScene() {
-    if (RenderSystem* s = renderSystemOf(*this)) forget(s->cameras, static_cast<Camera*>(this));
+    if (RenderSystem* s = renderSystemOf(*this)) s->cameras.remove(this);
 }
 
 Camera* Camera::main() {

@@ -11,8 +11,9 @@
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
-#include "engine/core/render_frame.h"
 #include "engine/core/field_visit.h"
+#include "engine/core/list.h"
+#include "engine/core/render_frame.h"
 
 #include <glm/glm.hpp>
 
@@ -97,7 +98,7 @@ public:
 // Keeps the scene's sprite libraries for images and effects to draw from.
 class RenderSystem : public System {
 public:
-    void extract(RenderFrame& out) override;
+    void extract(const Time& time, RenderFrame& out) override;
     // Meshes of a hierarchy, even a template's, in its root's local space (the
     // root's own transform left out), for 3D icons. Inactive objects below the
     // root and disabled renderers are left out, as they would be in the scene.
@@ -111,10 +112,10 @@ public:
     const std::vector<SpriteShape>* spriteShapes(const std::string& name) const;
     SpriteLibrary* libraryWith(const std::string& name) const;
 
-    std::vector<MeshRenderer*> renderers;
-    std::vector<Camera*> cameras;
-    std::vector<TextMesh*> worldTexts;
-    std::vector<SpriteLibrary*> libraries;  // in the order they joined the scene
+    WalkedList<MeshRenderer*> renderers;
+    WalkedList<Camera*> cameras;
+    WalkedList<TextMesh*> worldTexts;
+    WalkedList<SpriteLibrary*> libraries;  // in the order they joined the scene
 };
 
 }  // namespace era

@@ -12,7 +12,7 @@ glm::mat4 RenderSystem::shapeMatrix(const MeshRenderer& r, const glm::mat4& obje
     return glm::scale(glm::translate(objectToWorld, r.offset), r.scale);
 }
 
-void RenderSystem::extract(RenderFrame& out) {
+void RenderSystem::extract(const Time&, RenderFrame& out) {
     if (Camera* cam = Camera::main()) {
         const Transform& t = cam->transform();
         out.camera.position = t.position();

@@ -50,15 +50,13 @@ glm::mat4 frameIcon(const std::vector<MeshDraw>& meshes, const glm::vec3& euler,
 void SpriteLibrary::onEnterScene() {
     rebuildIndex();
     if (RenderSystem* r = RenderSystem::of(*this)) {
-        if (std::find(r->libraries.begin(), r->libraries.end(), this) == r->libraries.end()) {
-            r->libraries.push_back(this);
-        }
+        if (!r->libraries.contains(this)) r->libraries.add(this);
     }
 }
 
 void SpriteLibrary::onLeaveScene() {
     if (RenderSystem* r = RenderSystem::of(*this)) {
-        r->libraries.erase(std::remove(r->libraries.begin(), r->libraries.end(), this), r->libraries.end());
+        r->libraries.remove(this);
     }
 }
 

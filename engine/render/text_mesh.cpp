@@ -20,15 +20,13 @@ void TextMesh::SetText(const std::string& text) {
 
 void TextMesh::onEnterScene() {
     if (RenderSystem* r = RenderSystem::of(*this)) {
-        if (std::find(r->worldTexts.begin(), r->worldTexts.end(), this) == r->worldTexts.end()) {
-            r->worldTexts.push_back(this);
-        }
+        if (!r->worldTexts.contains(this)) r->worldTexts.add(this);
     }
 }
 
 void TextMesh::onLeaveScene() {
     if (RenderSystem* r = RenderSystem::of(*this)) {
-        r->worldTexts.erase(std::remove(r->worldTexts.begin(), r->worldTexts.end(), this), r->worldTexts.end());
+        r->worldTexts.remove(this);
     }
 }
 

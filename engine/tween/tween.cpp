@@ -360,9 +360,8 @@ TweenHandle TweenManager::value(Component& target, const TweenProperty& property
 
 // ---- Running --------------------------------------------------------------------
 
-void TweenManager::tweenStep() {
-    const Time& clock = time();
-    update(clock.deltaTime, clock.unscaledDeltaTime);
+void TweenManager::tweenStep(const Time& time) {
+    update(time.deltaTime, time.unscaledDeltaTime);
 }
 
 void TweenManager::update(float scaledDelta, float realDelta) {

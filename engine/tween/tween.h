@@ -32,7 +32,8 @@
 // nothing (a callback capturing a pointer or two fits std::function's own space).
 // clearCache() frees the pool. Killing and completing from inside a callback is
 // safe; a finished tween's record is reused only after the tween step is over, and
-// its handle goes stale (every call on it is ignored).
+// its handle goes stale (every call on it is ignored): the list rule of list.h,
+// kept by the pool itself.
 #pragma once
 
 #include "engine/core/engine.h"
@@ -122,7 +123,7 @@ public:
 
     // Advances every tween; the engine calls it once a frame.
     void update(float scaledDelta, float realDelta);
-    void tweenStep() override;
+    void tweenStep(const Time& time) override;
     // Ends the tweens whose targets the scene load is about to destroy.
     void sceneUnloading() override;
 

@@ -137,9 +137,9 @@ private:
     };
     // Listeners belong to the live button they were added to: a copy of the
     // button (instantiating it) starts with none, as a freshly loaded one does.
-    struct Listeners : std::vector<Listener> {
+    struct Listeners : WalkedList<Listener> {
         Listeners() = default;
-        Listeners(const Listeners&) : std::vector<Listener>() {}
+        Listeners(const Listeners&) : WalkedList<Listener>() {}
         Listeners& operator=(const Listeners&) { return *this; }
     };
     Listeners listeners_;
@@ -185,8 +185,8 @@ private:
 //              part of the frame: RenderSystem draws them.
 class UISystem : public System {
 public:
-    void inputStep() override;
-    void extract(RenderFrame& out) override;
+    void inputStep(const Time& time) override;
+    void extract(const Time& time, RenderFrame& out) override;
     void sceneUnloading() override { pressed_.reset(); }
 
     // Where a canvas object is, in canvas units (its world x and y under the canvas).
@@ -195,9 +195,9 @@ public:
     // or an image that is not part of a button on top).
     Button* buttonAt(glm::vec2 canvasPoint) const;
 
-    std::vector<Image*> images;
-    std::vector<Button*> buttons;
-    std::vector<Text*> texts;
+    WalkedList<Image*> images;
+    WalkedList<Button*> buttons;
+    WalkedList<Text*> texts;
 
 private:
     // An object with a widget on it, in draw order, with its world matrix.
@@ -220,7 +220,7 @@ private:
     mutable std::vector<Node> nodes_;
     mutable std::vector<GameObject*> roots_;
     std::unordered_set<std::string> warnedSprites_;
-    const std::vector<SpriteLibrary*>* libraries_ = nullptr;  // the render system's, while extracting
+    const WalkedList<SpriteLibrary*>* libraries_ = nullptr;  // the render system's, while extracting
 };
 
 template <>

@@ -15,13 +15,13 @@ inline UISystem* systemOf(const Component& c) {
 }
 
 template <class T>
-void enlist(std::vector<T*>& list, T* item) {
-    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+void enlist(WalkedList<T*>& list, T* item) {
+    if (!list.contains(item)) list.add(item);
 }
 
 template <class T>
-void unlist(std::vector<T*>& list, T* item) {
-    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+void unlist(WalkedList<T*>& list, T* item) {
+    list.remove(item);
 }
 
 }  // namespace era::ui_detail

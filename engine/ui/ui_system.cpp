@@ -150,7 +150,7 @@ bool UISystem::release(glm::vec2 at) {
     return true;
 }
 
-void UISystem::inputStep() {
+void UISystem::inputStep(const Time&) {
     Engine* e = Engine::current();
     if (!e) return;
     const Input& in = e->input;
@@ -181,8 +181,8 @@ void UISystem::emitImage(const Node& n, RenderFrame& out) {
     item.fill = fillOf(img.fillMethod);
     item.fillAmount = img.fillAmount();
     if (img.sprite.empty()) return;
-    static const std::vector<SpriteLibrary*> kNone;
-    for (SpriteLibrary* lib : libraries_ ? *libraries_ : kNone) {
+    if (!libraries_) return;
+    for (SpriteLibrary* lib : *libraries_) {
         const std::vector<SpriteShape>* shapes = lib->shapes(img.sprite);
         if (!shapes) continue;
         // A sprite without shapes is the icon alone, or else a plain rectangle.
@@ -196,7 +196,7 @@ void UISystem::emitImage(const Node& n, RenderFrame& out) {
     }
 }
 
-void UISystem::extract(RenderFrame& out) {
+void UISystem::extract(const Time&, RenderFrame& out) {
     Engine* e = Engine::current();
     const RenderSystem* render = e ? e->findSystem<RenderSystem>() : nullptr;
     libraries_ = render ? &render->libraries : nullptr;

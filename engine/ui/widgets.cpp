@@ -81,7 +81,7 @@ void MethodCall::invoke() const {
 // ---- Button -----------------------------------------------------------------
 
 void Button::AddListener(Component& owner, std::function<void()> listener) {
-    listeners_.push_back({Ref<Component>(owner), std::move(listener)});
+    listeners_.add({Ref<Component>(owner), std::move(listener)});
 }
 
 void Button::Click() {
@@ -90,24 +90,21 @@ void Button::Click() {
     if (trace().on()) trace().event("click").str("object", object->path());
     Engine* e = object->world ? object->world : Engine::current();
 
-    // By index, and on copies: a bound method or listener may change the lists.
-    for (int i = 0; i < onClick.Count(); ++i) {
+    // By index, and on copies: a bound method may change the list. Bindings added
+    // meanwhile wait for the next click, as the list rule (list.h) has it.
+    const int bindings = onClick.Count();
+    for (int i = 0; i < bindings && i < onClick.Count(); ++i) {
         const MethodCall call = onClick.at(i);
         Component* target = nullptr;
         if (!guarded(this, "click", [&] { target = &call.resolve(); })) continue;
         runAs(target, "click", [&] { call.invoke(); }, e);
     }
 
-    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
-                                    [](const Listener& l) { return !l.owner; }),
-                     listeners_.end());
-    const size_t count = listeners_.size();  // listeners added meanwhile wait for the next click
-    for (size_t i = 0; i < count && i < listeners_.size(); ++i) {
-        Component* owner = listeners_[i].owner.get();
-        if (!owner) continue;
-        std::function<void()> fn = listeners_[i].fn;  // RemoveAllListeners may run inside it
-        runAs(owner, "click", fn, e);
-    }
+    // Listeners added meanwhile wait for the next click; removed ones are skipped (list.h).
+    listeners_.removeIf([](const Listener& l) { return !l.owner; });
+    listeners_.walk([&](const Listener& l) {
+        if (Component* owner = l.owner.get()) runAs(owner, "click", l.fn, e);
+    });
 }
 
 void Button::onEnterScene() {

@@ -6,7 +6,7 @@
 
 namespace game {
 
-era::Ref<Analytics> Analytics::instance = era::Ref<Analytics>::named("Analytics.instance");
+thread_local era::Ref<Analytics> Analytics::instance = era::Ref<Analytics>::named("Analytics.instance");
 
 // The first reporter survives reloads; the copy a reloaded scene brings removes itself.
 void Analytics::MakeSingleton() {

@@ -11,7 +11,7 @@ namespace game {
 class Analytics : public era::Component {
 public:
     ERA_COMPONENT(Analytics)
-    static era::Ref<Analytics> instance;
+    static thread_local era::Ref<Analytics> instance;
 
     template <class V>
     void visit(V&) {}

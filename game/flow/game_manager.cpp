@@ -9,8 +9,8 @@
 
 namespace game {
 
-era::Ref<GameManager> GameManager::instance = era::Ref<GameManager>::named("GameManager.instance");
-era::Ref<GlobalVariables> GlobalVariables::instance = era::Ref<GlobalVariables>::named("GlobalVariables.instance");
+thread_local era::Ref<GameManager> GameManager::instance = era::Ref<GameManager>::named("GameManager.instance");
+thread_local era::Ref<GlobalVariables> GlobalVariables::instance = era::Ref<GlobalVariables>::named("GlobalVariables.instance");
 
 namespace {
 constexpr float kFixedStepPerScale = 0.02f;  // the fixed physics step follows the time scale

@@ -14,7 +14,7 @@ public:
     // Starts before every other component: it places the level the others read.
     int executionOrder() const override { return -1000; }
 
-    static era::Ref<GameManager> instance;
+    static thread_local era::Ref<GameManager> instance;
 
     bool isGameOn = false;  // true while the player is running a level
 
@@ -50,7 +50,7 @@ private:
 class GlobalVariables : public era::Component {
 public:
     ERA_COMPONENT(GlobalVariables)
-    static era::Ref<GlobalVariables> instance;
+    static thread_local era::Ref<GlobalVariables> instance;
 
     bool saveLevel = false;
 

@@ -11,7 +11,7 @@
 
 namespace game {
 
-Ref<LevelGenerator> LevelGenerator::instance = Ref<LevelGenerator>::named("LevelGenerator.instance");
+thread_local Ref<LevelGenerator> LevelGenerator::instance = Ref<LevelGenerator>::named("LevelGenerator.instance");
 
 namespace {
 glm::vec3 alongZ(const glm::vec3& p, float dz) { return {p.x, p.y, p.z + dz}; }

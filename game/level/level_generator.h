@@ -11,7 +11,7 @@ namespace game {
 class LevelGenerator : public era::Component {
 public:
     ERA_COMPONENT(LevelGenerator)
-    static Ref<LevelGenerator> instance;
+    static thread_local Ref<LevelGenerator> instance;
 
     float levelLengt = 0.0f;             // one level's length along z
     List<Ref<GameObject>> levels;        // level templates in play order

@@ -10,7 +10,7 @@
 
 namespace game {
 
-Ref<CameraController> CameraController::instance = Ref<CameraController>::named("CameraController.instance");
+thread_local Ref<CameraController> CameraController::instance = Ref<CameraController>::named("CameraController.instance");
 
 void CameraController::Start() {
     // Stage positions, read once, serve as follow points in the target's frame.

@@ -36,7 +36,7 @@ public:
     glm::vec3 finalCamOffset{0.0f};
     glm::vec3 gradeCamOffset{0.0f};
     bool allowFollow = false;
-    static Ref<CameraController> instance;
+    static thread_local Ref<CameraController> instance;
     Ref<GameObject> target;              // the transform whose local frame holds the follow point
     glm::vec3 offset{0.0f};              // runtime: the follow point in the target's frame
     glm::vec3 originalPos{0.0f};         // runtime

@@ -17,7 +17,7 @@
 
 namespace game {
 
-Ref<UIController> UIController::instance = Ref<UIController>::named("UIController.instance");
+thread_local Ref<UIController> UIController::instance = Ref<UIController>::named("UIController.instance");
 
 namespace {
 

@@ -31,7 +31,7 @@ public:
     float finishLineDistance = 0.0f;  // runtime
     float newDistance = 0.0f;         // runtime
     List<Ref<era::Text>> levelText;
-    static Ref<UIController> instance;
+    static thread_local Ref<UIController> instance;
     bool isFirstTap = true;           // runtime
 
     template <class V>

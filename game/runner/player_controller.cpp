@@ -20,7 +20,7 @@
 
 namespace game {
 
-Ref<PlayerController> PlayerController::instance = Ref<PlayerController>::named("PlayerController.instance");
+thread_local Ref<PlayerController> PlayerController::instance = Ref<PlayerController>::named("PlayerController.instance");
 
 namespace {
 

@@ -20,7 +20,7 @@ namespace game {
 class PlayerController : public era::Component {
 public:
     ERA_COMPONENT(PlayerController)
-    static Ref<PlayerController> instance;
+    static thread_local Ref<PlayerController> instance;
 
     // Authored
     Ref<GameObject> female;                 // the runner model

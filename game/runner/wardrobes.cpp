@@ -11,8 +11,8 @@
 
 namespace game {
 
-Ref<FemaleContoller> FemaleContoller::instance = Ref<FemaleContoller>::named("FemaleContoller.instance");
-Ref<MaleController> MaleController::instance = Ref<MaleController>::named("MaleController.instance");
+thread_local Ref<FemaleContoller> FemaleContoller::instance = Ref<FemaleContoller>::named("FemaleContoller.instance");
+thread_local Ref<MaleController> MaleController::instance = Ref<MaleController>::named("MaleController.instance");
 
 // ---- FemaleContoller
 

@@ -12,7 +12,7 @@ namespace game {
 class FemaleContoller : public era::Component {
 public:
     ERA_COMPONENT(FemaleContoller)
-    static Ref<FemaleContoller> instance;
+    static thread_local Ref<FemaleContoller> instance;
 
     List<Character> characterInfoList;
     List<Ref<GameObject>> topClothe;     // runtime
@@ -41,7 +41,7 @@ private:
 class MaleController : public era::Component {
 public:
     ERA_COMPONENT(MaleController)
-    static Ref<MaleController> instance;
+    static thread_local Ref<MaleController> instance;
 
     List<Character> maleChar;
 

@@ -54,7 +54,7 @@ struct Chain : PhysicsScene {
 TEST(JointChain, StaysTogetherAfterABigImpulseAndLandsOnTheGround) {
     Chain s;
     s.run(0.2);
-    ASSERT_TRUE(s.joints[0]->configured);
+    ASSERT_TRUE((*s.joints.begin())->configured);
     EXPECT_LT(s.worstGap(), 1e-4f) << "auto-configured to hold the current placement";
     // Kinematic bones ride along with the runner.
     s.runner.transform.setPosition({0, 0, 3});

@@ -23,9 +23,9 @@ TEST_F(TimeTest, ScaledDeltaIsRealDeltaTimesScaleWithTheRealDeltaCapped) {
 struct StepCounter : System {
     int steps = 0;
     float total = 0;
-    void fixedStep(float dt) override {
+    void fixedStep(const Time& time) override {
         ++steps;
-        total += dt;
+        total += time.fixedDeltaTime;
     }
 };
 
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FixedSteps,
 
 TEST_F(TimeTest, FixedStepsRunBeforeStartsAndUpdates) {
     struct Order : System {
-        void fixedStep(float) override { journal().push_back("fixed"); }
+        void fixedStep(const Time&) override { journal().push_back("fixed"); }
     };
     engine.addSystem(std::make_unique<Order>());
     probe("A");
