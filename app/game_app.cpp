@@ -5,6 +5,9 @@
 #include "app/stop_signals.h"
 #include "engine/platform/analytics.h"
 #include "engine/platform/haptics.h"
+#if ERA_HAVE_OPENAL
+#include "engine/platform/native/openal_audio.h"
+#endif
 #include "engine/platform/log.h"
 #include "engine/platform/native/file_analytics_sink.h"
 #include "engine/platform/native/sqlite_preferences.h"
@@ -201,8 +204,13 @@ RunReport runGame(const Options& options) {
 #else
     auto haptics = std::make_unique<era::TraceHaptics>();
 #endif
+    // Headless runs hear nothing: the runtime's silent audio still traces every sound.
+    std::unique_ptr<era::Audio> audio;
+#if ERA_HAVE_OPENAL
+    if (window) audio = std::make_unique<era::OpenAlAudio>(assetsDirectory());
+#endif
 
-    Runtime runtime({&prefs, &analytics, haptics.get()}, o.seed);
+    Runtime runtime({&prefs, &analytics, haptics.get(), audio.get()}, o.seed);
     era::Engine& engine = runtime.engine();
 
     era::BuiltScene built;
@@ -268,13 +276,16 @@ RunReport runGame(const Options& options) {
             double now = sdl->now();
             int fps = engine.time.targetFrameRate > 0 ? engine.time.targetFrameRate : 60;
             double period = 1.0 / fps;
-            if (!events.visible) {
-                // Hidden or minimised: no game time passes, and coming back does not jump.
+            if (!events.visible || !events.focused) {
+                // Hidden, minimised or out of focus: no game time passes, nothing
+                // is heard, and coming back does not jump.
+                engine.audio().setPaused(true);
                 sdl->sleepUntil(now + 0.1);
                 last = sdl->now();
                 nextFrame = last;
                 continue;
             }
+            engine.audio().setPaused(false);
             pointer = events.pointer;
             bot.step(engine, pointer);
             runtime.step(now - last, pointer, &frame);

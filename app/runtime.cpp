@@ -19,7 +19,11 @@ Runtime::Runtime(Services services, std::optional<uint64_t> seed) {
     game::registerGameComponents(registry_);
     engine_ = std::make_unique<era::Engine>(registry_);
     era::installStandardSystems(*engine_);
-    engine_->setServices({services.prefs, services.analytics, services.haptics});
+    if (!services.audio) {
+        ownAudio_ = std::make_unique<era::RecordingAudio>();
+        services.audio = ownAudio_.get();
+    }
+    engine_->setServices({services.prefs, services.analytics, services.haptics, services.audio});
     if (seed) engine_->random.seed(*seed);
 }
 
@@ -31,6 +35,9 @@ void Runtime::reload() { engine_->loadSceneFile(engine_->activeScenePath()); }
 
 void Runtime::step(double realDelta, const std::vector<era::PointerEvent>& pointer,
                    era::RenderFrame* render) {
+    // Before the frame: the frame's cues are recorded under its number, and the
+    // music's pitch follows the time scale the previous frame left.
+    engine_->audio().frame(engine_->time.frameCount, realDelta, engine_->time.timeScale);
     engine_->frame(realDelta, pointer, render);
 }
 

@@ -15,11 +15,13 @@
 //   }
 //
 // Services not given are the in-memory ones every headless run uses
-// (MemoryPreferences, RecordingAnalytics without a sink, TraceHaptics). The
+// (MemoryPreferences, RecordingAnalytics without a sink, TraceHaptics, the
+// silent RecordingAudio). The
 // services a Runtime is given are borrowed and must outlive it.
 #pragma once
 
 #include "engine/core/engine.h"
+#include "engine/platform/audio.h"
 #include "engine/serialize/registry.h"
 
 #include <memory>
@@ -33,6 +35,7 @@ struct Services {
     era::PreferencesStore* prefs = nullptr;
     era::AnalyticsSdk* analytics = nullptr;
     era::Haptics* haptics = nullptr;
+    era::Audio* audio = nullptr;  // none: a silent RecordingAudio, reachable as recordedAudio()
 };
 
 class Runtime {
@@ -59,8 +62,11 @@ public:
     era::Engine& engine() { return *engine_; }
     const era::Engine& engine() const { return *engine_; }
     const era::ComponentRegistry& registry() const { return registry_; }
+    // The silent audio's record, when the runtime was given no audio (else nullptr).
+    era::RecordingAudio* recordedAudio() { return ownAudio_.get(); }
 
 private:
+    std::unique_ptr<era::RecordingAudio> ownAudio_;
     era::ComponentRegistry registry_;
     std::unique_ptr<era::Engine> engine_;
 };

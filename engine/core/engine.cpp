@@ -57,6 +57,23 @@ Engine::~Engine() {
     gCurrent = previous_;
 }
 
+namespace {
+// An engine made without audio hears nothing and records nothing; the runtime
+// gives every program and test the recording one (engine/platform/audio.h).
+class NoAudio final : public Audio {
+public:
+    void playCue(std::string_view) override {}
+    void playMusic(std::string_view) override {}
+    void setEffectsOn(bool) override {}
+    void setMusicOn(bool) override {}
+    void setEffectsVolume(float) override {}
+    void setMusicVolume(float) override {}
+    void setMuted(bool) override {}
+    void setPaused(bool) override {}
+    void frame(uint64_t, double, float) override {}
+};
+}  // namespace
+
 // Services not given are the in-memory ones headless runs use, so an Engine
 // made in a test needs no setup and behaves as the headless game does.
 void Engine::setServices(const Services& s) {
@@ -72,6 +89,10 @@ void Engine::setServices(const Services& s) {
     if (!services_.haptics) {
         if (!ownHaptics_) ownHaptics_ = std::make_unique<TraceHaptics>();
         services_.haptics = ownHaptics_.get();
+    }
+    if (!services_.audio) {
+        if (!ownAudio_) ownAudio_ = std::make_unique<NoAudio>();
+        services_.audio = ownAudio_.get();
     }
 }
 

@@ -56,6 +56,7 @@ public:
         PreferencesStore* prefs = nullptr;
         AnalyticsSdk* analytics = nullptr;
         Haptics* haptics = nullptr;
+        Audio* audio = nullptr;
     };
 
     explicit Engine(const ComponentRegistry& registry);
@@ -68,6 +69,7 @@ public:
     PreferencesStore& prefs() { return *services_.prefs; }
     AnalyticsSdk& analytics() { return *services_.analytics; }
     Haptics& haptics() { return *services_.haptics; }
+    Audio& audio() { return *services_.audio; }
     const ComponentRegistry& registry() const { return registry_; }
 
     // ---- Scenes
@@ -160,6 +162,7 @@ private:
     std::unique_ptr<PreferencesStore> ownPrefs_;
     std::unique_ptr<AnalyticsSdk> ownAnalytics_;
     std::unique_ptr<Haptics> ownHaptics_;
+    std::unique_ptr<Audio> ownAudio_;
     std::vector<std::unique_ptr<System>> systems_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // owns every object

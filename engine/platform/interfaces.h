@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace era {
@@ -31,6 +32,7 @@ struct WindowEvents {
     std::vector<PointerEvent> pointer;
     bool quit = false;      // window closed, Escape pressed
     bool visible = true;    // false while minimised or hidden: the game does not advance
+    bool focused = true;    // false while another window has the focus: the game pauses too
 };
 
 class Window {
@@ -116,6 +118,35 @@ class Haptics {
 public:
     virtual ~Haptics() = default;
     virtual void play(HapticPattern pattern) = 0;
+};
+
+// ---- Audio -----------------------------------------------------------------
+
+// Effects and music. Names are the files' names: a cue is one of the effects of
+// audio/sfx, a music name one of the loops of audio/music (audio.h lists both).
+// Nothing here may fail loudly: a backend without a device, or with a file it
+// cannot read, warns once and plays on without that sound.
+class Audio {
+public:
+    virtual ~Audio() = default;
+    // A one-shot effect, at once and in real time (slow motion does not pitch it).
+    virtual void playCue(std::string_view cue) = 0;
+    // Starts the loop `music`, cross-fading from the one playing; the loop
+    // already playing goes on untouched. An empty name fades the music out.
+    virtual void playMusic(std::string_view music) = 0;
+    // The player's switches. Effects off: cues are not played at all. Music
+    // off: the music fades out; on again, the loop last asked for comes back.
+    virtual void setEffectsOn(bool on) = 0;
+    virtual void setMusicOn(bool on) = 0;
+    virtual void setEffectsVolume(float gain) = 0;  // 0..1
+    virtual void setMusicVolume(float gain) = 0;    // 0..1
+    virtual void setMuted(bool muted) = 0;
+    // While paused nothing is heard and nothing advances; resuming goes on where it was.
+    virtual void setPaused(bool paused) = 0;
+    // Once before every frame, with that frame's number, its real delta and
+    // the clock's time scale: streaming, fades, and the music's pitch, which
+    // follows the time scale smoothly.
+    virtual void frame(uint64_t frameNumber, double realDelta, float timeScale) = 0;
 };
 
 }  // namespace era

@@ -9,6 +9,7 @@
 //
 // Field types: bool, int, float, std::string, glm::vec2/3/4, glm::quat (Euler
 // degrees in files), enums (a number, or a name where EnumNames<E> lists them),
+// CueName and MusicName (checked against the sound lists of audio.h),
 // Ref<GameObject>, Ref<SomeComponent> (an object path; the component is found on
 // that object), List<T>, Shared<T>, std::array<T, N>, and records with their own
 // visit(). Fields absent from a file keep their default.
@@ -17,6 +18,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/list.h"
 #include "engine/core/object.h"
+#include "engine/platform/audio.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -182,6 +184,19 @@ private:
     void read(const nlohmann::json& j, const std::string& p, std::string& v, const char*) {
         if (!j.is_string()) fail(p, std::string("expected a string, got ") + jsonKindName(j));
         v = j.get_ref<const std::string&>();
+    }
+    // Sound names are checked here, so a misspelt cue is an error that names it.
+    void read(const nlohmann::json& j, const std::string& p, CueName& v, const char*) {
+        read(j, p, v.name, nullptr);
+        if (!v.name.empty() && cueIndex(v.name) < 0) {
+            fail(p, "unknown cue \"" + v.name + "\" (known: " + cueNameList() + ")");
+        }
+    }
+    void read(const nlohmann::json& j, const std::string& p, MusicName& v, const char*) {
+        read(j, p, v.name, nullptr);
+        if (!v.name.empty() && musicIndex(v.name) < 0) {
+            fail(p, "unknown music \"" + v.name + "\" (known: " + musicNameList() + ")");
+        }
     }
     template <int N>
     void readVec(const nlohmann::json& j, const std::string& p, float* out) {

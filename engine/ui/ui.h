@@ -180,6 +180,7 @@ public:
     List<MethodCall> onClick;    // bound in the scene file
     glm::vec2 size{0.0f};        // hit area; zero: the Image on the same object
     glm::vec4 disabledTint{0.6f, 0.6f, 0.6f, 0.75f};
+    CueName cue;                 // the effect a press plays; empty: none
 
     // Listeners added by code run after the scene's bindings, each inside the
     // fault guard under `owner`'s name. A listener whose owner is destroyed is
@@ -199,6 +200,7 @@ public:
         v("onClick", onClick);
         v("size", size);
         v("disabledTint", disabledTint);
+        v("cue", cue);
     }
     void onEnterScene() override;
     void onLeaveScene() override;

@@ -82,6 +82,7 @@ void Button::Click() {
     if (!object || !interactable || !enabled || !object->activeInHierarchy()) return;
     if (trace().on()) trace().event("click").str("object", object->path());
     Engine* e = object->world ? object->world : Engine::current();
+    if (!cue.name.empty() && e) e->audio().playCue(cue.name);
 
     // By index, and on copies: a bound method or listener may change the lists.
     for (int i = 0; i < onClick.Count(); ++i) {

@@ -7,6 +7,7 @@
 #include "game/flow/analytics.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/game_preferences.h"
+#include "game/flow/sound.h"
 #include "game/level/level_generator.h"
 #include "game/level/level_info.h"
 #include "game/presentation/camera_controller.h"
@@ -64,6 +65,7 @@ void UIController::Update() {
 }
 
 void UIController::StartTheGame() {
+    sound::Play(sound::kTap);
     GameManager::instance->isGameOn = true;
     CameraController::instance->allowFollow = true;
     mainPanel->SetActive(false);
@@ -90,6 +92,8 @@ void UIController::SetFinalPercentage(int percentage) {
     for (Ref<era::Text>& label : finarpercentage) label->SetText(std::to_string(percentage) + "%");
     for (Ref<era::Image>& h : heart) {
         era::tweens().fillAmount(*h, static_cast<float>(percentage) / 100.0f, 1.5f);
+        // A pop for each heart the player sees begin to fill.
+        if (percentage > 0 && h->gameObject().activeInHierarchy()) sound::Play(sound::kHeart);
     }
 }
 

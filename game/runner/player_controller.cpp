@@ -8,6 +8,7 @@
 #include "engine/tween/tween.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/game_preferences.h"
+#include "game/flow/sound.h"
 #include "game/level/level_generator.h"
 #include "game/level/level_info.h"
 #include "game/presentation/camera_controller.h"
@@ -56,7 +57,9 @@ void PlayerController::Update() {
     const float dt = era::time().deltaTime;
     transform().TranslateLocal(glm::vec3(0.0f, 0.0f, 1.0f) * currentSpeed * dt);
     if (timeLeft > 0.0f) {
+        const bool lastSecond = timeLeft <= 1.0f;
         timeLeft -= dt;
+        if (!lastSecond && timeLeft <= 1.0f) sound::Play(sound::kTimerTick);
         TimerFillImage->SetFillAmount(timeLeft / UIStopTime);
     }
 }
@@ -121,12 +124,14 @@ void PlayerController::StartSlowMotion(float slowMotion) {
     era::Time& t = era::time();
     t.timeScale = slowMotion;
     t.fixedDeltaTime = t.timeScale * 0.005f;
+    sound::Play(sound::kSlowmoIn);
 }
 
 void PlayerController::StopSlowMotion() {
     era::Time& t = era::time();
     t.timeScale = 1.0f;
     t.fixedDeltaTime = 0.02f;
+    sound::Play(sound::kSlowmoOut);
 }
 
 // ---- Dressing, judging and the endings
@@ -142,9 +147,11 @@ void PlayerController::CheckPlayerClothe(int year, int clotheID) {
         if (year == currantChar->_year) {
             stagesAnswers.at(slot) = true;
             PlayTrueParticles();
+            sound::Play(sound::kRight);
         } else {
             stagesAnswers.at(slot) = false;
             PlayFalseParticles();
+            sound::Play(sound::kWrong);
         }
         piece->clotheObj->SetActive(true);
     }
@@ -188,6 +195,7 @@ void PlayerController::PlayerWin() {
     PlayAnimation("Dance");
     UIController::instance->ShowNext();
     UIController::instance->SetFinalPercentage(Percentage(winCounter));
+    sound::Play(sound::kWin);
     playHaptic(era::HapticPattern::Success);
 }
 
@@ -197,6 +205,7 @@ void PlayerController::PlayerLoss() {
     SetMaleIdle();
     MaleAnim->SetBool("Idle", false);
     MaleAnim->SetBool("Kik", true);
+    sound::Play(sound::kLoss);
     era::tweens().lookAt(MaleAnim->gameObject(), endingFemale->transform.position(), 0.5f);
 }
 
@@ -206,6 +215,7 @@ void PlayerController::FemaleEndingKick() {
     const glm::vec3 direction =
         endingFemale->transform.position() - MaleAnim->gameObject().transform.position();
     RagDollForce(direction);
+    sound::Play(sound::kKick);
     UIController::instance->ShowRestart();
     UIController::instance->SetFinalPercentage(Percentage(winCounter));
     playHaptic(era::HapticPattern::Failure);

@@ -25,8 +25,9 @@ def text(t, size=60, colour=WHITE, box=(900, 100), align=1):
     return {"type": "Text", "text": t, "fontSize": size, "color": col(colour), "size": list(box), "align": align}
 
 
-def button(method, target="Canvas", component="UIController", size=(420, 140)):
-    return {"type": "Button", "onClick": [{"target": target, "component": component, "method": method}]}
+def button(method, target="Canvas", component="UIController", size=(420, 140), cue="click"):
+    return {"type": "Button", "onClick": [{"target": target, "component": component, "method": method}],
+            "cue": cue}
 
 
 def sprites():
@@ -131,10 +132,10 @@ def canvas():
         obj("Percentage", (0, 640, 0), components=[text("", 120, INK, (600, 140))]),
         obj("Hearts", (0, 450, 0), children=hearts()),
         obj("Next", (0, -600, 0), components=[image((480, 150), PINK, "rounded", raycast=True),
-                                               button("NextLevel"), {"type": "WiggleButtons"}],
+                                               button("NextLevel", cue="next"), {"type": "WiggleButtons"}],
             children=[obj("Label", components=[text("NEXT", 70, WHITE, (400, 90))])]),
         obj("Keep Walking", (0, -780, 0), components=[image((600, 110), GOLD, "rounded", raycast=True),
-                                                      button("NextLevelUpdateUI"), {"type": "WiggleButtons"}],
+                                                      button("NextLevelUpdateUI", cue="next"), {"type": "WiggleButtons"}],
             children=[obj("Label", components=[text("KEEP WALKING", 50, INK, (560, 70))])]),
     ])
     lose = obj("Restart", active=False, children=[
@@ -144,7 +145,7 @@ def canvas():
         obj("Percentage", (0, 640, 0), components=[text("", 120, INK, (600, 140))]),
         obj("Hearts", (0, 450, 0), children=hearts()),
         obj("Retry", (0, -640, 0), components=[image((520, 160), BLUE, "rounded", raycast=True),
-                                                button("RestartLevel"), {"type": "WiggleButtons"}],
+                                                button("RestartLevel", cue="retry"), {"type": "WiggleButtons"}],
             children=[obj("Label", components=[text("TRY AGAIN", 64, WHITE, (440, 90))])]),
     ])
     cards = []
