@@ -291,6 +291,10 @@ public:
     // The button a press at a canvas point goes to, or nullptr (nothing there,
     // or an image that is not part of a button on top).
     Button* buttonAt(glm::vec2 canvasPoint) const;
+    // True when this frame's press landed on the interface (a button, or an
+    // image that takes presses): game code that reacts to a press anywhere
+    // leaves such a press to the interface.
+    bool pressedOnInterface() const { return pressOnInterface_; }
 
     // The sprite's shapes from the first library that has it, or nullptr.
     const std::vector<SpriteShape>* spriteShapes(const std::string& name) const;
@@ -314,12 +318,13 @@ private:
     };
     void collectNodes() const;
     void walk(GameObject& object, const glm::mat4& parentWorld, glm::vec2 parentScale) const;
-    Button* hitTest(glm::vec2 canvasPoint) const;
+    Button* hitTest(glm::vec2 canvasPoint, bool* covered = nullptr) const;
     void press(glm::vec2 at);
     bool release(glm::vec2 at);
     void emitImage(const Node& node, RenderFrame& out);
 
     Ref<Button> pressed_;
+    bool pressOnInterface_ = false;
     mutable std::vector<Node> nodes_;
     mutable std::vector<GameObject*> roots_;
     std::unordered_set<std::string> warnedSprites_;

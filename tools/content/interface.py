@@ -55,6 +55,9 @@ def sprites():
            (1, (0.18, 0.12), (0.14, 0.2), 0, INK), (1, (0, -0.26), (0.5, 0.34), 0, INK),
            (1, (0, -0.34), (0.58, 0.34), 0, rgb("#7fb2ff")),
            (1, (0.22, -0.02), (0.08, 0.16), 0, rgb("#3c6fd1")))
+    # Four crossed bars make eight teeth around a wheel with a hole in it.
+    shapes("gear", *[(0, (0, 0), (0.22, 0.98), a, WHITE) for a in (0, 45, 90, 135)],
+           (1, (0, 0), (0.74, 0.74), 0, WHITE), (1, (0, 0), (0.3, 0.3), 0, INK))
     shapes("finger", (3, (0, -0.1), (0.36, 0.6), 0, WHITE), (1, (0, 0.25), (0.36, 0.36), 0, WHITE))
     return defs
 
@@ -120,7 +123,32 @@ def canvas():
         obj("Tap Pill", (0, -560, 0), components=[image((720, 140), PINK, "rounded", alpha=0.92)]),
         obj("Tap", (0, -560, 0), components=[text("TAP TO START", 76, WHITE, (1000, 100))]),
         obj("Finger", (90, -730, 0), rotation=(0, 0, 20), components=[image((120, 150), WHITE, "finger")]),
+        # Top right, clear of the tap that starts the run; a press on it never starts it.
+        obj("Gear", (430, 850, 0), components=[image((130, 130), WHITE, "gear", raycast=True),
+                                               button("Open", component="SettingsPanel")]),
     ])
+    def switch_row(name, y):
+        return obj(name, (0, y, 0), children=[
+            obj("Label", (-150, 0, 0), components=[text(name.upper(), 62, INK, (440, 80))]),
+            obj("Switch", (240, 0, 0), components=[image((200, 104), GREEN, "rounded", raycast=True),
+                                                   button(f"Toggle{name}", component="SettingsPanel")],
+                children=[obj("Knob", (40, 0, 0), components=[image((84, 84), WHITE, "circle")])])])
+    # Over everything, and the shade takes every press: nothing falls through to the game.
+    settings = obj("Settings", active=False, children=[
+        obj("Shade", components=[image((1080, 1920), INK, None, alpha=0.55, raycast=True)]),
+        obj("Card", (0, 80, 0), components=[image((860, 820), WHITE, "rounded", alpha=0.97, raycast=True)]),
+        obj("Title", (0, 400, 0), components=[text("SETTINGS", 88, PINK, (800, 110))]),
+        switch_row("Sound", 220), switch_row("Music", 60), switch_row("Vibration", -100),
+        obj("Done", (0, -250, 0), components=[image((420, 130), PINK, "rounded", raycast=True),
+                                              button("Close", component="SettingsPanel")],
+            children=[obj("Label", components=[text("DONE", 66, WHITE, (360, 90))])]),
+    ])
+    settings_ui = {
+        "type": "SettingsPanel", "panel": "Canvas/Settings",
+        "soundSwitch": "Canvas/Settings/Sound/Switch", "musicSwitch": "Canvas/Settings/Music/Switch",
+        "vibrationSwitch": "Canvas/Settings/Vibration/Switch",
+        "onColour": col(GREEN), "offColour": col(rgb("#b9b0c4")),
+    }
     hearts = lambda: [obj(f"Heart {i + 1}", ((i - 1) * 170, 0, 0), children=[
         obj("Empty", components=[image((140, 140), rgb("#e7dcec"), "heart")]),
         obj("Full", components=[image((140, 140), PINK, "heart", fill=1, fill_amount=0)])])
@@ -177,5 +205,5 @@ def canvas():
         "endingFill": "Canvas/Ending Bar/Fill",
         "levelText": ["Canvas/InGame/Level", "Canvas/Menu/Level"],
     }
-    return obj("Canvas", components=[{"type": "Canvas"}, ui],
-               children=[hud, panels, grades, ending, menu, win, lose])
+    return obj("Canvas", components=[{"type": "Canvas"}, ui, settings_ui],
+               children=[hud, panels, grades, ending, menu, win, lose, settings])

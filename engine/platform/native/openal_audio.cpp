@@ -22,6 +22,9 @@ namespace era {
 
 namespace {
 constexpr float kCrossFadeSeconds = 1.0f;
+// Every file peaks near full scale on its own; the mix of music and a few
+// effects at once needs headroom, or it clips.
+constexpr float kMixGain = 0.5f;
 
 ALCdevice* dev(void* d) { return static_cast<ALCdevice*>(d); }
 
@@ -70,6 +73,7 @@ OpenAlAudio::OpenAlAudio(const std::string& assetsDir, const std::string& musicU
     }
     device_ = device;
     context_ = context;
+    alListenerf(AL_GAIN, kMixGain);
     alGenSources(kEffectSources, effectSources_.data());
     for (Voice& v : voices_) {
         alGenSources(1, &v.source);
@@ -299,7 +303,7 @@ void OpenAlAudio::onGains() {
 }
 
 void OpenAlAudio::onMuted() {
-    if (live()) alListenerf(AL_GAIN, muted() ? 0.0f : 1.0f);
+    if (live()) alListenerf(AL_GAIN, muted() ? 0.0f : kMixGain);
 }
 
 void OpenAlAudio::onPaused() {
