@@ -9,8 +9,9 @@
 namespace play {
 
 struct PlayWorld : app::PlayedGame {
-    explicit PlayWorld(const std::string& policy, const std::string& next = "reload", uint64_t seed = 1)
-        : PlayedGame(policy, next, seed), engine(&runtime.engine()) {
+    explicit PlayWorld(const std::string& policy, const std::string& next = "reload", uint64_t seed = 1,
+                       app::Services services = {})
+        : PlayedGame(policy, next, seed, services), engine(&runtime.engine()) {
         era::log().setQuiet(true);
         era::log().reset();
         load(std::string(ERA_SOURCE_DIR) + "/assets/scenes/main.scene.json");
