@@ -232,7 +232,9 @@ TEST_P(SettingsSwitch, flipsAtOnceIsStoredAndSurvivesARestart) {
         EXPECT_EQ(s.prefs.getInt(*c.key, 1), 0);
         EXPECT_EQ(s.audio().effectsOn(), *c.key != game::GamePreferences::sound);
         EXPECT_EQ(s.audio().musicOn(), *c.key != game::GamePreferences::music);
-        if (*c.key == game::GamePreferences::music) EXPECT_EQ(s.audio().music(), -1);  // faded out at once
+        if (*c.key == game::GamePreferences::music) {
+            EXPECT_EQ(s.audio().music(), -1);  // faded out at once
+        }
     }
     // A new process on the same data: still off, and the switch shows it.
     SettingsWorld again(dir.path());

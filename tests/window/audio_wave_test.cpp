@@ -27,6 +27,8 @@
 #include <complex>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -231,6 +233,10 @@ TEST(AudioWave, cuesAreHeardWhenPlayedMusicFollowsTheEraAndSwitchesSilenceIt) {
         for (int i = 0; i < 120; ++i) step();
         endAt = now();
     }
+    // ERA_WAVE_KEEP=FILE keeps the mix for listening (sox FILE -n spectrogram).
+    if (const char* keep = std::getenv("ERA_WAVE_KEEP"); keep && *keep) {
+        std::filesystem::copy_file(wav, keep, std::filesystem::copy_options::overwrite_existing);
+    }
     int rate = 0;
     const std::vector<float> mix = readWav(wav, rate);
     ASSERT_EQ(rate, kRate);
@@ -252,6 +258,7 @@ TEST(AudioWave, cuesAreHeardWhenPlayedMusicFollowsTheEraAndSwitchesSilenceIt) {
         if (h.kind != era::RecordingAudio::Heard::Kind::Cue) continue;
         const double t = frameTime.at(h.frame);
         cues.emplace_back(t, t + cueSeconds(h.name()));
+        if (std::getenv("ERA_WAVE_KEEP")) std::printf("cue %s at %.3f s\n", std::string(h.name()).c_str(), t);
         EXPECT_GT(peakBlockDb(mix, t - 0.05, t + 0.25), -45.0) << h.name() << " at " << t << " s is not heard";
     }
     ASSERT_GE(cues.size(), 18u);
