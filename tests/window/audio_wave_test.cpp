@@ -15,6 +15,7 @@
 #include "engine/platform/memory_preferences.h"
 #include "engine/platform/native/openal_audio.h"
 #include "engine/platform/sdl/sdl_window.h"
+#include "engine/platform/trace.h"
 #include "engine/platform/vorbis.h"
 #include "game/flow/game_preferences.h"
 #include "game/presentation/settings_panel.h"
@@ -291,6 +292,60 @@ TEST(AudioWave, cuesAreHeardWhenPlayedMusicFollowsTheEraAndSwitchesSilenceIt) {
 
     // C: silence once the music has faded, though the level goes on.
     EXPECT_LT(rmsDb(mix, musicOffAt + 1.3, endAt - 0.1), -70.0);
+}
+
+}  // namespace
+
+namespace {
+
+// After the wave test in this program: OpenAL Soft keeps the configuration it
+// read first, and whether a device opens does not matter here.
+TEST(AudioFiles, aMissingOrBrokenEffectIsNamedOnceAndTheRestStillPlays) {
+    era::testing::TempDir dir("era-sfx");
+    std::filesystem::create_directories(dir / "audio" / "sfx");
+    const std::string sfx = std::string(ERA_SOURCE_DIR) + "/assets/audio/sfx/";
+    for (std::string_view cue : era::kCueNames) {
+        if (cue == "tap" || cue == "win") continue;  // missing
+        std::filesystem::copy_file(sfx + std::string(cue) + ".ogg", dir / "audio" / "sfx" / (std::string(cue) + ".ogg"));
+    }
+    {
+        std::ofstream broken(dir / "audio" / "sfx" / "heart.ogg", std::ios::binary | std::ios::trunc);
+        broken << "OggS but not really";
+    }
+    era::log().reset();
+    era::log().setQuiet(true);
+    const std::string tracePath = (dir / "trace.jsonl").string();
+    ASSERT_TRUE(era::trace().open(tracePath));
+    uint64_t afterLoad = 0;
+    {
+        era::OpenAlAudio audio(dir.path().string());
+        afterLoad = era::log().warningCount();
+        audio.playCue("tap");
+        audio.playCue("heart");
+        audio.playCue("right");
+        audio.playCue("tap");
+        // Nothing stops: every cue is still traced and recorded.
+        EXPECT_EQ(audio.heard().size(), 4u);
+    }
+    EXPECT_EQ(era::log().warningCount(), afterLoad) << "playing a missing sound warned again";
+    era::trace().close();
+
+    std::vector<std::string> fileWarnings;
+    std::ifstream in(tracePath);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("\"ev\": \"warning\"") == std::string::npos) continue;
+        if (line.find("audio/sfx/") != std::string::npos) fileWarnings.push_back(line);
+    }
+    ASSERT_EQ(fileWarnings.size(), 3u);
+    auto named = [&](const std::string& file, const std::string& why) {
+        for (const auto& w : fileWarnings) {
+            if (w.find(file) != std::string::npos && w.find(why) != std::string::npos) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(named("tap.ogg", "missing"));
+    EXPECT_TRUE(named("win.ogg", "missing"));
+    EXPECT_TRUE(named("heart.ogg", "cannot be played"));
 }
 
 }  // namespace

@@ -38,6 +38,23 @@ bool readFile(const std::string& path, std::vector<uint8_t>& out) {
 ALenum formatFor(int channels) { return channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16; }
 
 #ifdef __EMSCRIPTEN__
+// Browsers start an AudioContext suspended and let it run only from a user
+// gesture; a touch counts at its end, not at touchstart (where Emscripten's
+// own hook listens once and gives up). Resume on every gesture until it runs.
+EM_JS(void, era_audio_unlock, (), {
+    var ctx = AL.currentCtx && AL.currentCtx.audioCtx;
+    if (!ctx) return;
+    var events = ['touchend', 'mouseup', 'pointerup', 'keydown', 'click'];
+    var resume = function() {
+        if (ctx.state === 'running') {
+            events.forEach(function(e) { document.removeEventListener(e, resume, true); });
+            return;
+        }
+        ctx.resume();
+    };
+    events.forEach(function(e) { document.addEventListener(e, resume, true); });
+});
+
 struct Fetch {
     std::shared_ptr<OpenAlAudio*> self;
     int index;
@@ -62,6 +79,7 @@ OpenAlAudio::OpenAlAudio(const std::string& assetsDir, const std::string& musicU
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) {
         log().warning("no audio device: the game plays on silently");
+        loadEffects(assetsDir + "/audio/sfx");  // still says which files are missing or broken
         return;
     }
     ALCcontext* context = alcCreateContext(device, nullptr);
@@ -74,6 +92,9 @@ OpenAlAudio::OpenAlAudio(const std::string& assetsDir, const std::string& musicU
     device_ = device;
     context_ = context;
     alListenerf(AL_GAIN, kMixGain);
+#ifdef __EMSCRIPTEN__
+    era_audio_unlock();
+#endif
     alGenSources(kEffectSources, effectSources_.data());
     for (Voice& v : voices_) {
         alGenSources(1, &v.source);
@@ -83,7 +104,6 @@ OpenAlAudio::OpenAlAudio(const std::string& assetsDir, const std::string& musicU
     if (alGetError() != AL_NO_ERROR) {
         log().warning("OpenAL could not make its sources: the game plays on silently");
         lost_ = true;
-        return;
     }
     loadEffects(assetsDir + "/audio/sfx");
 }
@@ -128,6 +148,7 @@ void OpenAlAudio::loadEffects(const std::string& dir) {
             log().warning("sound " + path + " cannot be played (" + error + "): the game plays on without it");
             continue;
         }
+        if (!device_ || lost_) continue;
         alGenBuffers(1, &effects_[i].buffer);
         alBufferData(effects_[i].buffer, formatFor(channels), samples.data(),
                      static_cast<ALsizei>(samples.size() * sizeof(int16_t)), rate);
@@ -165,7 +186,7 @@ void OpenAlAudio::onCue(int index) {
 
 void OpenAlAudio::onMusic(int index) {
     wanted_ = index;
-    if (!live()) return;
+    if (!live()) return;  // nothing to play it on (the effects' check has said what is missing)
     for (Voice& v : voices_) {
         if (v.music >= 0) v.fadeStep = -1.0f / kCrossFadeSeconds;
     }
@@ -173,6 +194,7 @@ void OpenAlAudio::onMusic(int index) {
 }
 
 void OpenAlAudio::requestMusic(int index) {
+    if (warnedMusic_[static_cast<size_t>(index)]) return;  // missing or broken: asked once
     const std::string name(kMusicNames[static_cast<size_t>(index)]);
 #ifdef __EMSCRIPTEN__
     if (fetching_[static_cast<size_t>(index)]) return;
