@@ -12,29 +12,7 @@ namespace {
 constexpr size_t kRecordCapacity = 4096;
 // Seconds for the pitch to close most of the way (1 - 1/e) to its target.
 constexpr float kPitchSmoothing = 0.15f;
-
-template <size_t N>
-int indexIn(const std::array<std::string_view, N>& names, std::string_view name) {
-    for (size_t i = 0; i < N; ++i) {
-        if (names[i] == name) return static_cast<int>(i);
-    }
-    return -1;
-}
-template <size_t N>
-std::string listOf(const std::array<std::string_view, N>& names) {
-    std::string out;
-    for (std::string_view n : names) {
-        if (!out.empty()) out += ", ";
-        out += n;
-    }
-    return out;
-}
 }  // namespace
-
-int cueIndex(std::string_view name) { return indexIn(kCueNames, name); }
-int musicIndex(std::string_view name) { return indexIn(kMusicNames, name); }
-std::string cueNameList() { return listOf(kCueNames); }
-std::string musicNameList() { return listOf(kMusicNames); }
 
 std::string_view RecordingAudio::Heard::name() const {
     if (index < 0) return {};

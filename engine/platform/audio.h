@@ -1,4 +1,4 @@
-// audio.h - the names of the game's sounds, and the silent backend that records them.
+// audio.h - the silent audio backend, which records what would have played.
 //
 // RecordingAudio is the audio of headless runs and tests: nothing is heard,
 // but every cue played and every change of music is written to the trace
@@ -8,6 +8,7 @@
 // sound, in the hooks, so the trace reads the same with or without a device.
 #pragma once
 
+#include "engine/core/sound_names.h"
 #include "engine/platform/interfaces.h"
 
 #include <array>
@@ -17,31 +18,6 @@
 #include <vector>
 
 namespace era {
-
-// Effects: audio/sfx/<cue>.ogg.
-inline constexpr std::array<std::string_view, 15> kCueNames = {
-    "tap",      "click", "right", "wrong", "slowmo_in", "slowmo_out", "timer_tick", "grade_card",
-    "bar_fill", "heart", "win",   "loss",  "kick",      "next",       "retry"};
-// Music loops: audio/music/<name>.ogg, one per era and one for the custom level.
-inline constexpr std::array<std::string_view, 12> kMusicNames = {
-    "1920s", "1930s", "1940s", "1950s", "1960s", "1970s",
-    "1980s", "1990s", "2000s", "2010s", "2020s", "custom-disco"};
-
-// Index into kCueNames / kMusicNames, or -1.
-int cueIndex(std::string_view name);
-int musicIndex(std::string_view name);
-// "tap, click, ...": for messages that name what would have been accepted.
-std::string cueNameList();
-std::string musicNameList();
-
-// A scene field naming a cue or a music loop: the scene loader refuses a name
-// that is not in the lists above. Empty: none.
-struct CueName {
-    std::string name;
-};
-struct MusicName {
-    std::string name;
-};
 
 class RecordingAudio : public Audio {
 public:

@@ -9,7 +9,7 @@
 //
 // Field types: bool, int, float, std::string, glm::vec2/3/4, glm::quat (Euler
 // degrees in files), enums (a number, or a name where EnumNames<E> lists them),
-// CueName and MusicName (checked against the sound lists of audio.h),
+// CueName and MusicName (checked against the lists of core/sound_names.h),
 // Ref<GameObject>, Ref<SomeComponent> (an object path; the component is found on
 // that object), List<T>, Shared<T>, std::array<T, N>, and records with their own
 // visit(). Fields absent from a file keep their default.
@@ -18,7 +18,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/list.h"
 #include "engine/core/object.h"
-#include "engine/platform/audio.h"
+#include "engine/core/sound_names.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
