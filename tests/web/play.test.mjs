@@ -218,10 +218,18 @@ const audioState = (page) => page.evaluate(() => ({
 test("sound starts with the first tap, cues reach Web Audio, and the switches survive a reload", async () => {
   const page = await context.newPage();
   await page.addInitScript(watchAudio);
+  const musicFetched = [];
+  page.on("response", (r) => {
+    if (r.url().includes("/assets/audio/music/")) musicFetched.push(`${r.status()} ${r.url().split("/").pop()}`);
+  });
   await openGame(page);
   let at = await waitForTrace(page, 0, { ev: "scene", name: "Main" });
   // The level's music is asked for at once (its file arrives later, by fetch).
   await page.waitForFunction(() => window.eraTrace.some((e) => e.ev === "sound" && e.music), null, WAIT);
+  // The loop is not in the first download: it is fetched now, beside the page.
+  for (let i = 0; i < 100 && musicFetched.length === 0; i++) await page.waitForTimeout(100);
+  assert.equal(musicFetched.length, 1, `one music file fetched (${musicFetched})`);
+  assert.match(musicFetched[0], /^(200|304) (19|20)[0-9]0s\.ogg$/);
   let audio = await audioState(page);
   assert.equal(audio.states.length, 1, "one audio context");
   // (Whether it may run before a gesture is the browser's policy; headless Chromium lets it.)
