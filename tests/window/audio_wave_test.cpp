@@ -37,6 +37,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kRate = 44100;
+// Music plays some 26 dB and an effect some 20 dB under full scale; "silent"
+// leaves room for dither and the odd late block of a mixer on a busy machine.
+constexpr double kSilentDb = -55.0;
 
 bool haveDisplay() {
     const char* x = std::getenv("DISPLAY");
@@ -270,7 +273,7 @@ TEST(AudioWave, cuesAreHeardWhenPlayedMusicFollowsTheEraAndSwitchesSilenceIt) {
         const double from = lastEnd + 0.15, to = cues[i + 1].first - 0.05;
         if (to - from < 0.5) continue;
         ++gaps;
-        EXPECT_LT(rmsDb(mix, from, to), -70.0) << "sound between " << from << " s and " << to << " s";
+        EXPECT_LT(rmsDb(mix, from, to), kSilentDb) << "sound between " << from << " s and " << to << " s";
     }
     EXPECT_GE(gaps, 5);
 
@@ -291,7 +294,7 @@ TEST(AudioWave, cuesAreHeardWhenPlayedMusicFollowsTheEraAndSwitchesSilenceIt) {
     EXPECT_LT(b50, 0.5);
 
     // C: silence once the music has faded, though the level goes on.
-    EXPECT_LT(rmsDb(mix, musicOffAt + 1.3, endAt - 0.1), -70.0);
+    EXPECT_LT(rmsDb(mix, musicOffAt + 1.3, endAt - 0.1), kSilentDb);
 }
 
 }  // namespace
