@@ -9,6 +9,9 @@
 #include "engine/platform/haptics.h"
 #include "engine/core/log.h"
 #include "engine/platform/memory_preferences.h"
+#if ERA_HAVE_OPENAL
+#include "engine/platform/openal/openal_audio.h"
+#endif
 #include "engine/platform/native/file_analytics_sink.h"
 #include "engine/platform/native/sqlite_preferences.h"
 #include "engine/core/trace.h"
@@ -221,8 +224,13 @@ RunReport runGame(const Options& options) {
 #else
     auto haptics = std::make_unique<era::TraceHaptics>();
 #endif
+    // Headless runs hear nothing: the runtime's silent audio still traces every sound.
+    std::unique_ptr<era::Audio> audio;
+#if ERA_HAVE_OPENAL
+    if (window) audio = std::make_unique<era::OpenAlAudio>(assetsDirectory());
+#endif
 
-    Runtime runtime({store, &analytics, haptics.get()}, o.seed);
+    Runtime runtime({store, &analytics, haptics.get(), audio.get()}, o.seed);
     era::Engine& engine = runtime.engine();
 
     era::BuiltScene built;
@@ -342,13 +350,19 @@ RunReport runGame(const Options& options) {
             double now = sdl->now();
             int fps = engine.time.targetFrameRate > 0 ? engine.time.targetFrameRate : 60;
             double period = 1.0 / fps;
-            if (!events.visible) {
-                // Hidden or minimised: no game time passes, and coming back does not jump.
+            // A player's game pauses when its window loses the focus; one the bot
+            // plays (or a replay) is being watched, and goes on.
+            const bool watched = !bot.idle() || replaying;
+            if (!events.visible || (!events.focused && !watched)) {
+                // Hidden, minimised or out of focus: no game time passes, nothing
+                // is heard, and coming back does not jump.
+                engine.service<era::Audio>().setPaused(true);
                 sdl->sleepUntil(now + 0.1);
                 last = sdl->now();
                 nextFrame = last;
                 continue;
             }
+            engine.service<era::Audio>().setPaused(false);
             pointer = events.pointer;
             bot.step(engine, pointer);
             runtime.step(replaying ? pointerSource(1.0 / 30.0) : pointerSource(now - last), pointer, &frame);

@@ -30,6 +30,9 @@ Runtime::Runtime(Services services, std::optional<uint64_t> seed) {
     engine_->services.provide<era::PreferencesStore>(services.prefs);
     engine_->services.provide<era::AnalyticsSdk>(services.analytics);
     engine_->services.provide<era::Haptics>(services.haptics);
+    if (!services.audio) services.audio = (ownAudio_ = std::make_unique<era::RecordingAudio>()).get();
+    engine_->services.provide<era::Audio>(services.audio);
+    engine_->services.provide<era::CuePlayer>(services.audio);  // for a button's own cue
     if (seed) engine_->random.seed(*seed);
 }
 
@@ -54,6 +57,9 @@ void Runtime::reload() { engine_->loadSceneFile(engine_->activeScenePath()); }
 
 void Runtime::step(double realDelta, const std::vector<era::PointerEvent>& pointer,
                    era::RenderFrame* render) {
+    // Before the frame: the frame's cues are recorded under its number, and the
+    // music's pitch follows the time scale the previous frame left.
+    engine_->service<era::Audio>().frame(engine_->time.frameCount, realDelta, engine_->time.timeScale);
     engine_->frame(realDelta, pointer, render);
 }
 

@@ -15,13 +15,15 @@
 //   }
 //
 // Services not given are the in-memory ones every headless run uses
-// (MemoryPreferences, RecordingAnalytics without a sink, TraceHaptics), owned
+// (MemoryPreferences, RecordingAnalytics without a sink, TraceHaptics, the
+// silent RecordingAudio that still records what would have played), owned
 // here. The services a Runtime is given are borrowed and must outlive it. Game
 // code finds them by interface: era::engine().service<era::Haptics>(); a test
 // swaps one with engine().services.provide<era::AnalyticsSdk>(&recorder).
 #pragma once
 
 #include "engine/core/engine.h"
+#include "engine/platform/audio.h"
 #include "engine/platform/interfaces.h"
 #include "engine/serialize/registry.h"
 #include "engine/serialize/scene_builder.h"
@@ -37,6 +39,7 @@ struct Services {
     era::PreferencesStore* prefs = nullptr;
     era::AnalyticsSdk* analytics = nullptr;
     era::Haptics* haptics = nullptr;
+    era::Audio* audio = nullptr;  // none: a silent RecordingAudio, reachable as recordedAudio()
 };
 
 class Runtime {
@@ -69,8 +72,11 @@ public:
     era::Engine& engine() { return *engine_; }
     const era::Engine& engine() const { return *engine_; }
     const era::ComponentRegistry& registry() const { return registry_; }
+    // The silent audio's record, when the runtime was given no audio (else nullptr).
+    era::RecordingAudio* recordedAudio() { return ownAudio_.get(); }
 
 private:
+    std::unique_ptr<era::RecordingAudio> ownAudio_;
     era::ComponentRegistry registry_;
     // The stand-ins for services not given; declared first, so they outlive the engine.
     std::unique_ptr<era::PreferencesStore> ownPrefs_;

@@ -10,10 +10,15 @@
 //
 // Counters: allocs/frame and bytes/frame come from the counting allocator
 // (alloc_counter.cpp) over the timed frames only.
+//
+// The *Audio variants run the same frames with the OpenAL backend, the era's
+// music streaming and a cue started in every fifth timed frame (OpenAL Soft's
+// null device unless ALSOFT_DRIVERS says otherwise; it mixes on its own thread).
 #include "app/played_game.h"
 #include "bench/alloc_counter.h"
 #include "engine/core/log.h"
 #include "engine/core/render_frame.h"
+#include "engine/platform/openal/openal_audio.h"
 #include "engine/serialize/scene_builder.h"
 #include "engine/time/time.h"
 #include "game/flow/game_manager.h"
@@ -68,7 +73,7 @@ struct StepCounter : era::System {
 
 // The main scene with nobody at the controls but for the first tap of each run.
 struct Game {
-    Game() {
+    explicit Game(era::Audio* audio = nullptr) : runtime(app::Services{nullptr, nullptr, nullptr, audio}) {
         era::log().setQuiet(true);
         era::log().reset();
         steps = &static_cast<StepCounter&>(runtime.engine().addSystem(std::make_unique<StepCounter>()));
@@ -132,8 +137,8 @@ std::unique_ptr<bench::ScopedAllocTrace> traceIfAsked() {
     return std::make_unique<bench::ScopedAllocTrace>();
 }
 
-void steadyFrame(benchmark::State& state, Phase phase) {
-    Game g;
+void steadyFrame(benchmark::State& state, Phase phase, era::Audio* audio = nullptr) {
+    Game g(audio);
     g.startRun();
     // Warm up: one whole run, so pools and caches have their steady size.
     for (int i = 0; i < 30 * 40; ++i) g.runtime.step(kFrame, g.none);
@@ -141,13 +146,16 @@ void steadyFrame(benchmark::State& state, Phase phase) {
     bench::AllocCount total;
     int64_t allocating = 0;
     int64_t steps = 0;
+    int64_t timed = 0;
     for (auto _ : state) {
         g.reach(phase);
+        const bool cue = audio && timed++ % 5 == 0;
         const bench::AllocCount before = bench::allocations();
         const int64_t stepsBefore = g.steps->steps;
         const auto start = Clock::now();
         {
             auto scope = traceIfAsked();
+            if (cue) audio->playCue("click");
             measuredFrame(g.runtime, g.none);
         }
         const auto end = Clock::now();
@@ -166,6 +174,19 @@ void steadyFrame(benchmark::State& state, Phase phase) {
 
 void BM_FrameWalk(benchmark::State& state) { steadyFrame(state, Phase::Walk); }
 void BM_FrameChoice(benchmark::State& state) { steadyFrame(state, Phase::Choice); }
+
+void withAudio(benchmark::State& state, Phase phase) {
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    era::OpenAlAudio audio(std::string(ERA_SOURCE_DIR) + "/assets");
+    if (!audio.live()) {
+        state.SkipWithError("no OpenAL device");
+        return;
+    }
+    steadyFrame(state, phase, &audio);
+    state.counters["music"] = audio.music() >= 0 ? 1.0 : 0.0;
+}
+void BM_FrameWalkAudio(benchmark::State& state) { withAudio(state, Phase::Walk); }
+void BM_FrameChoiceAudio(benchmark::State& state) { withAudio(state, Phase::Choice); }
 
 // The render extract the window build runs in each frame (the headless loop never does),
 // measured alone on the scene a frame left.
@@ -265,6 +286,8 @@ void BM_LevelPlayed(benchmark::State& state) {
 
 BENCHMARK(BM_FrameWalk)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_FrameChoice)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_FrameWalkAudio)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_FrameChoiceAudio)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_RenderExtractWalk)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_SceneLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SceneReload)->Unit(benchmark::kMillisecond)->MinTime(1.0);

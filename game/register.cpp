@@ -8,6 +8,7 @@
 #include "game/level/level_info.h"
 #include "game/level/panels_controller.h"
 #include "game/presentation/camera_controller.h"
+#include "game/presentation/settings_panel.h"
 #include "game/presentation/ui_controller.h"
 #include "game/runner/player_controller.h"
 #include "game/runner/wardrobes.h"
@@ -28,6 +29,7 @@ void registerGameComponents(era::ComponentRegistry& r) {
     r.add<AnimationEvent>();
     r.add<CameraController>();
     r.add<UIController>();
+    r.add<SettingsPanel>();
     r.add<UILookatCamera>();
     r.add<WiggleButtons>();
 }

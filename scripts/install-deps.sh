@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libglm-dev libstb-dev libsqlite3-dev nlohmann-json3-dev fonts-dejavu-core unicode-data
+  libopenal-dev libopenal1 sox
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   xvfb xauth xdotool imagemagick libgl1-mesa-dri libegl1 libgles2 mesa-utils

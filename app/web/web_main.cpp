@@ -20,6 +20,7 @@
 #include "engine/platform/analytics.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
+#include "engine/platform/openal/openal_audio.h"
 #include "engine/platform/web/key_value_storage.h"
 #include "engine/platform/web/local_storage_analytics_sink.h"
 #include "engine/platform/web/local_storage_preferences.h"
@@ -77,6 +78,7 @@ struct WebGame {
     std::unique_ptr<era::LocalStoragePreferences> prefs;
     std::unique_ptr<era::RecordingAnalytics> analytics;
     std::unique_ptr<era::WebHaptics> haptics;
+    std::unique_ptr<era::OpenAlAudio> audio;
     std::unique_ptr<era::WebWindow> window;
     std::unique_ptr<app::Runtime> runtime;
     std::unique_ptr<app::Autoplay> bot;
@@ -101,11 +103,14 @@ void step() {
     g.events = {};
     g.window->poll(g.events);
     double now = g.window->now();
-    if (!g.events.visible) {
-        // A hidden tab: no game time passes, and coming back does not jump.
+    if (!g.events.visible || !g.events.focused) {
+        // A hidden or blurred tab: no game time passes, nothing is heard, and
+        // coming back does not jump.
+        if (g.audio) g.audio->setPaused(true);
         g.last = now;
         return;
     }
+    if (g.audio) g.audio->setPaused(false);
     g.pointer = g.events.pointer;
     g.bot->step(g.runtime->engine(), g.pointer);
 
@@ -191,6 +196,8 @@ int main() {
     g.analytics = std::make_unique<era::RecordingAnalytics>(
         std::make_unique<era::LocalStorageAnalyticsSink>(storage, kStoragePrefix));
     g.haptics = std::make_unique<era::WebHaptics>();
+    // Effects come with the first download; each era's music is fetched when its level starts.
+    g.audio = std::make_unique<era::OpenAlAudio>(app::assetsDirectory(), "assets/audio/music");
 
     std::string reason;
     g.window = era::WebWindow::create({}, reason);
@@ -203,7 +210,7 @@ int main() {
     std::optional<uint64_t> seedValue;
     if (!seed.empty()) seedValue = std::strtoull(seed.c_str(), nullptr, 10);
     g.runtime = std::make_unique<app::Runtime>(
-        app::Services{g.prefs.get(), g.analytics.get(), g.haptics.get()}, seedValue);
+        app::Services{g.prefs.get(), g.analytics.get(), g.haptics.get(), g.audio.get()}, seedValue);
     try {
         g.runtime->load(app::mainScenePath());
     } catch (const era::SceneError& e) {

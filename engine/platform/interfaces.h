@@ -6,11 +6,14 @@
 // The window and its pointer input are engine/window/window.h.
 #pragma once
 
+#include "engine/core/sound_names.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace era {
@@ -83,6 +86,35 @@ class Haptics {
 public:
     virtual ~Haptics() = default;
     virtual void play(HapticPattern pattern) = 0;
+};
+
+// ---- Audio -----------------------------------------------------------------
+
+// Effects and music. Names are the files' names: a cue is one of the effects of
+// audio/sfx, a music name one of the loops of audio/music (audio.h lists both).
+// Nothing here may fail loudly: a backend without a device, or with a file it
+// cannot read, warns once and plays on without that sound.
+class Audio : public CuePlayer {
+public:
+    virtual ~Audio() = default;
+    // A one-shot effect, at once and in real time (slow motion does not pitch it).
+    void playCue(std::string_view cue) override = 0;
+    // Starts the loop `music`, cross-fading from the one playing; the loop
+    // already playing goes on untouched. An empty name fades the music out.
+    virtual void playMusic(std::string_view music) = 0;
+    // The player's switches. Effects off: cues are not played at all. Music
+    // off: the music fades out; on again, the loop last asked for comes back.
+    virtual void setEffectsOn(bool on) = 0;
+    virtual void setMusicOn(bool on) = 0;
+    virtual void setEffectsVolume(float gain) = 0;  // 0..1
+    virtual void setMusicVolume(float gain) = 0;    // 0..1
+    virtual void setMuted(bool muted) = 0;
+    // While paused nothing is heard and nothing advances; resuming goes on where it was.
+    virtual void setPaused(bool paused) = 0;
+    // Once before every frame, with that frame's number, its real delta and
+    // the clock's time scale: streaming, fades, and the music's pitch, which
+    // follows the time scale smoothly.
+    virtual void frame(uint64_t frameNumber, double realDelta, float timeScale) = 0;
 };
 
 }  // namespace era

@@ -8,6 +8,7 @@
 //
 // Field types: bool, int, float, std::string, glm::vec2/3/4, glm::quat (Euler
 // degrees in files), enums (a number, or a name where EnumNames<E> lists them),
+// CueName and MusicName (checked against the lists of core/sound_names.h),
 // Ref<GameObject>, Ref<SomeComponent> (an object path; the component is found on
 // that object), List<T>, Shared<T>, std::array<T, N>, and records with their own
 // visit(). Fields absent from a file keep their default.
@@ -18,6 +19,7 @@
 #include "engine/core/list.h"
 #include "engine/core/object.h"
 #include "engine/core/log.h"
+#include "engine/core/sound_names.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -191,6 +193,19 @@ private:
     void read(const nlohmann::json& j, const std::string& p, std::string& v, const char*) {
         if (!j.is_string()) fail(p, std::string("expected a string, got ") + jsonKindName(j));
         v = j.get_ref<const std::string&>();
+    }
+    // Sound names are checked here, so a misspelt cue is an error that names it.
+    void read(const nlohmann::json& j, const std::string& p, CueName& v, const char*) {
+        read(j, p, v.name, nullptr);
+        if (!v.name.empty() && cueIndex(v.name) < 0) {
+            fail(p, "unknown cue \"" + v.name + "\" (known: " + cueNameList() + ")");
+        }
+    }
+    void read(const nlohmann::json& j, const std::string& p, MusicName& v, const char*) {
+        read(j, p, v.name, nullptr);
+        if (!v.name.empty() && musicIndex(v.name) < 0) {
+            fail(p, "unknown music \"" + v.name + "\" (known: " + musicNameList() + ")");
+        }
     }
     template <int N>
     void readVec(const nlohmann::json& j, const std::string& p, float* out) {

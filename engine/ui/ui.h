@@ -23,6 +23,7 @@
 #include "engine/core/field_visit.h"
 #include "engine/core/list.h"
 #include "engine/core/render_frame.h"
+#include "engine/core/sound_names.h"
 #include "engine/render/sprite_library.h"
 #include "engine/render/text_mesh.h"
 #include "engine/tween/tween.h"
@@ -107,6 +108,7 @@ public:
     List<MethodCall> onClick;    // bound in the scene file
     glm::vec2 size{0.0f};        // hit area; zero: the Image on the same object
     glm::vec4 disabledTint{0.6f, 0.6f, 0.6f, 0.75f};
+    CueName cue;                 // the effect a press plays; empty: none
 
     // Listeners added by code run after the scene's bindings, each inside the
     // fault guard under `owner`'s name. A listener whose owner is destroyed is
@@ -126,6 +128,7 @@ public:
         v("onClick", onClick);
         v("size", size);
         v("disabledTint", disabledTint);
+        v("cue", cue);
     }
     void onEnterScene() override;
     void onLeaveScene() override;
@@ -194,6 +197,10 @@ public:
     // The button a press at a canvas point goes to, or nullptr (nothing there,
     // or an image that is not part of a button on top).
     Button* buttonAt(glm::vec2 canvasPoint) const;
+    // True when this frame's press landed on the interface (a button, or an
+    // image that takes presses): game code that reacts to a press anywhere
+    // leaves such a press to the interface.
+    bool pressedOnInterface() const { return pressOnInterface_; }
 
     WalkedList<Image*> images;
     WalkedList<Button*> buttons;
@@ -211,12 +218,13 @@ private:
     };
     void collectNodes() const;
     void walk(GameObject& object, const glm::mat4& parentWorld, glm::vec2 parentScale) const;
-    Button* hitTest(glm::vec2 canvasPoint) const;
+    Button* hitTest(glm::vec2 canvasPoint, bool* covered = nullptr) const;
     void press(glm::vec2 at);
     bool release(glm::vec2 at);
     void emitImage(const Node& node, RenderFrame& out);
 
     Ref<Button> pressed_;
+    bool pressOnInterface_ = false;
     mutable std::vector<Node> nodes_;
     mutable std::vector<GameObject*> roots_;
     std::unordered_set<std::string> warnedSprites_;

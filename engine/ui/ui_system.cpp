@@ -115,7 +115,8 @@ Button* UISystem::buttonAt(glm::vec2 canvasPoint) const {
     return hitTest(canvasPoint);
 }
 
-Button* UISystem::hitTest(glm::vec2 point) const {
+Button* UISystem::hitTest(glm::vec2 point, bool* covered) const {
+    if (covered) *covered = false;
     for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
         const Node& n = *it;
         bool hit = false;
@@ -128,6 +129,7 @@ Button* UISystem::hitTest(glm::vec2 point) const {
             hit = inside(n.world, n.scale, n.image->size, point);
         }
         if (!hit) continue;
+        if (covered) *covered = true;
         // The topmost hit takes the press for the nearest button at or above it.
         for (GameObject* o = n.object; o; o = parentOf(o)) {
             for (const auto& c : o->components()) {
@@ -140,7 +142,11 @@ Button* UISystem::hitTest(glm::vec2 point) const {
     return nullptr;
 }
 
-void UISystem::press(glm::vec2 at) { pressed_ = hitTest(at); }
+void UISystem::press(glm::vec2 at) {
+    bool covered = false;
+    pressed_ = hitTest(at, &covered);
+    pressOnInterface_ = covered;
+}
 
 bool UISystem::release(glm::vec2 at) {
     Button* b = pressed_.get();
@@ -154,6 +160,7 @@ void UISystem::inputStep(const Time&) {
     Engine* e = Engine::current();
     if (!e) return;
     const Input& in = e->input;
+    pressOnInterface_ = false;
     if (!in.pointerDown() && !in.pointerUp()) return;
     collectNodes();
     if (in.pointerDown() && in.pointerUp() && in.pointerHeld()) {

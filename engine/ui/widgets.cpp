@@ -89,6 +89,9 @@ void Button::Click() {
     if (!object || !interactable || !enabled || !object->activeInHierarchy()) return;
     if (trace().on()) trace().event("click").str("object", object->path());
     Engine* e = object->world ? object->world : Engine::current();
+    if (!cue.name.empty() && e) {
+        if (CuePlayer* player = e->services.find<CuePlayer>()) player->playCue(cue.name);
+    }
 
     // By index, and on copies: a bound method may change the list. Bindings added
     // meanwhile wait for the next click, as the list rule (list.h) has it.

@@ -16,6 +16,7 @@ struct WindowEvents {
     std::vector<PointerEvent> pointer;
     bool quit = false;      // window closed, Escape pressed
     bool visible = true;    // false while minimised or hidden: the game does not advance
+    bool focused = true;    // false while another window has the focus: the game pauses too
 };
 
 class Window {

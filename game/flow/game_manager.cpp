@@ -3,6 +3,7 @@
 
 #include "engine/core/engine.h"
 #include "game/flow/game_preferences.h"
+#include "game/flow/sound.h"
 #include "game/level/level_generator.h"
 
 #include <algorithm>
@@ -23,7 +24,11 @@ void GameManager::Awake() {
 }
 
 // Runs before every other Start: they all read the level placed here.
-void GameManager::Start() { LevelGenerator::instance->GenerateLevel(); }
+void GameManager::Start() {
+    LevelGenerator::instance->GenerateLevel();
+    sound::ApplySwitches();
+    sound::PlayLevelMusic();
+}
 
 void GameManager::NextLevel(float Delay) {
     GlobalVariables::instance->saveLevel = false;

@@ -15,6 +15,7 @@ const std::string GamePreferences::level = "level";
 const std::string GamePreferences::levelRetry = "retrylevel";
 const std::string GamePreferences::vibration = "vibration";
 const std::string GamePreferences::sound = "sound";
+const std::string GamePreferences::music = "music";
 const std::string GamePreferences::coins = "coins";
 
 namespace {
@@ -45,6 +46,9 @@ void GamePreferences::SetVibration(bool Vibration) { store().setInt(vibration, V
 
 bool GamePreferences::IsSoundOn() { return store().getInt(sound, 1) == 1; }
 void GamePreferences::SetSounds(bool Sound) { store().setInt(sound, Sound ? 1 : 0); }
+
+bool GamePreferences::IsMusicOn() { return store().getInt(music, 1) == 1; }
+void GamePreferences::SetMusic(bool Music) { store().setInt(music, Music ? 1 : 0); }
 
 int GamePreferences::GetGameCoins() { return store().getInt(coins, 0); }
 // Read and write are one step of the store, so two instances never lose coins.

@@ -14,7 +14,8 @@ public:
     static const std::string level;       // "level": 0-based level index reached
     static const std::string levelRetry;  // "retrylevel": template drawn beyond the authored list
     static const std::string vibration;   // "vibration": 1 on, 0 off
-    static const std::string sound;       // "sound": 1 on, 0 off
+    static const std::string sound;       // "sound": 1 on, 0 off (effects)
+    static const std::string music;       // "music": 1 on, 0 off
     static const std::string coins;       // "coins": coin balance
 
     // A stored index below 0 reads as 0 (with one warning).
@@ -30,6 +31,8 @@ public:
     static void SetVibration(bool Vibration);
     static bool IsSoundOn();
     static void SetSounds(bool Sound);
+    static bool IsMusicOn();
+    static void SetMusic(bool Music);
     static int GetGameCoins();
     static void AddGameCoins(int Coins);
     // Refuses silently when the balance is smaller than the amount.

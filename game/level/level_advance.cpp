@@ -7,6 +7,7 @@
 #include "game/level/level_info.h"
 #include "game/level/panels_controller.h"
 #include "game/presentation/camera_controller.h"
+#include "game/flow/sound.h"
 #include "game/runner/player_controller.h"
 #include "game/runner/wardrobes.h"
 
@@ -27,6 +28,7 @@ void LevelGenerator::UpdateLevel() {
     MaleController::instance->UpdateMaleClothe();
     CameraController::instance->ZoomOutCamera();
     info.UpdateLevelInfo();
+    sound::PlayLevelMusic();  // cross-fades to the new era
 
     // Before re-preparing, so the panels read the new level's custom data.
     if (info.isCustom) {

@@ -4,6 +4,7 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/list.h"
+#include "engine/core/sound_names.h"
 #include "game/model/records.h"
 
 #include <string>
@@ -25,6 +26,7 @@ public:
     List<Ref<GameObject>> clothPanels;       // runtime: the generator's panel list itself
     List<int> falseYears;                    // wrong years offered while this level is current
     Ref<GameObject> usedPanel;               // runtime: the panel opened last
+    era::MusicName music;                    // the loop heard while this level is current
 
     template <class V>
     void visit(V& v) {
@@ -39,6 +41,7 @@ public:
         v.runtime("clothPanels", clothPanels);
         v("falseYears", falseYears);
         v.runtime("usedPanel", usedPanel);
+        v("music", music);
     }
 
     void Start() override;

@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/tween/tween.h"
+#include "game/flow/sound.h"
 #include "game/presentation/ui_helpers.h"
 #include "game/runner/player_controller.h"
 
@@ -51,6 +52,9 @@ void UIController::SetFinalGradesUI() {
 void UIController::CardArrived(int card) {
     PlayerController& runner = *PlayerController::instance;
     const int grade = card == 0 ? runner.topGrade : card == 1 ? runner.middleGrade : runner.bottomGrade;
+    sound::Play(sound::kGradeCard);
+    // One shimmer for the whole fill, from its first step, when there is anything to fill.
+    if (card == 0 && runner.topGrade + runner.middleGrade + runner.bottomGrade > 0) sound::Play(sound::kBarFill);
     era::tweenFill(*endingFill, endingFill->fillAmount() + static_cast<float>(grade) / kGradePoints,
                    kBarFill);
     if (card >= 2) return;

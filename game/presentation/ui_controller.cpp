@@ -4,9 +4,11 @@
 
 #include "engine/core/engine.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/ui.h"
 #include "game/flow/analytics.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/game_preferences.h"
+#include "game/flow/sound.h"
 #include "game/level/level_generator.h"
 #include "game/level/level_info.h"
 #include "game/presentation/camera_controller.h"
@@ -53,7 +55,10 @@ void UIController::Start() {
 }
 
 void UIController::Update() {
-    if (era::input().pointerDown() && isFirstTap) {
+    // A press on the interface (the settings gear, its panel) is the interface's own.
+    const era::UISystem* ui = era::engine().findSystem<era::UISystem>();
+    const bool onInterface = ui && ui->pressedOnInterface();
+    if (era::input().pointerDown() && isFirstTap && !onInterface) {
         StartTheGame();
         isFirstTap = false;
     }
@@ -64,6 +69,7 @@ void UIController::Update() {
 }
 
 void UIController::StartTheGame() {
+    sound::Play(sound::kTap);
     GameManager::instance->isGameOn = true;
     CameraController::instance->allowFollow = true;
     mainPanel->SetActive(false);
@@ -88,9 +94,13 @@ void UIController::ShowNext() {
 
 void UIController::SetFinalPercentage(int percentage) {
     for (Ref<era::Text>& label : finarpercentage) label->SetText(std::to_string(percentage) + "%");
+    bool heartShown = false;
     for (Ref<era::Image>& h : heart) {
         era::tweenFill(*h, static_cast<float>(percentage) / 100.0f, 1.5f);
+        heartShown = heartShown || h->gameObject().activeInHierarchy();
     }
+    // The hearts fill together: one pop as they begin (three at once would only be louder).
+    if (percentage > 0 && heartShown) sound::Play(sound::kHeart);
 }
 
 void UIController::RestartLevel() { GameManager::instance->RestartLevel(0.1f); }

@@ -9,6 +9,7 @@
 #include "engine/tween/tween.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/game_preferences.h"
+#include "game/flow/sound.h"
 #include "game/level/level_generator.h"
 #include "game/level/level_info.h"
 #include "game/presentation/camera_controller.h"
@@ -57,7 +58,9 @@ void PlayerController::Update() {
     const float dt = era::time().deltaTime;
     transform().TranslateLocal(glm::vec3(0.0f, 0.0f, 1.0f) * currentSpeed * dt);
     if (timeLeft > 0.0f) {
+        const bool lastSecond = timeLeft <= 1.0f;
         timeLeft -= dt;
+        if (!lastSecond && timeLeft <= 1.0f) sound::Play(sound::kTimerTick);
         TimerFillImage->SetFillAmount(timeLeft / UIStopTime);
     }
 }
@@ -122,12 +125,14 @@ void PlayerController::StartSlowMotion(float slowMotion) {
     era::Time& t = era::time();
     t.timeScale = slowMotion;
     t.fixedDeltaTime = t.timeScale * 0.005f;
+    sound::Play(sound::kSlowmoIn);
 }
 
 void PlayerController::StopSlowMotion() {
     era::Time& t = era::time();
     t.timeScale = 1.0f;
     t.fixedDeltaTime = 0.02f;
+    sound::Play(sound::kSlowmoOut);
 }
 
 // ---- Dressing, judging and the endings
@@ -143,9 +148,11 @@ void PlayerController::CheckPlayerClothe(int year, int clotheID) {
         if (year == currantChar->_year) {
             stagesAnswers.at(slot) = true;
             PlayTrueParticles();
+            sound::Play(sound::kRight);
         } else {
             stagesAnswers.at(slot) = false;
             PlayFalseParticles();
+            sound::Play(sound::kWrong);
         }
         piece->clotheObj->SetActive(true);
     }
@@ -189,6 +196,7 @@ void PlayerController::PlayerWin() {
     PlayAnimation("Dance");
     UIController::instance->ShowNext();
     UIController::instance->SetFinalPercentage(Percentage(winCounter));
+    sound::Play(sound::kWin);
     playHaptic(era::HapticPattern::Success);
 }
 
@@ -198,6 +206,7 @@ void PlayerController::PlayerLoss() {
     SetMaleIdle();
     MaleAnim->SetBool("Idle", false);
     MaleAnim->SetBool("Kik", true);
+    sound::Play(sound::kLoss);
     // Aimed level with his own pivot: hers sits higher (at her hips, his is at his
     // feet), and aiming at it would tip him backwards. He turns about the vertical.
     GameObject& male = MaleAnim->gameObject();
@@ -212,6 +221,7 @@ void PlayerController::FemaleEndingKick() {
     const glm::vec3 direction =
         endingFemale->transform.position() - MaleAnim->gameObject().transform.position();
     RagDollForce(direction);
+    sound::Play(sound::kKick);
     UIController::instance->ShowRestart();
     UIController::instance->SetFinalPercentage(Percentage(winCounter));
     playHaptic(era::HapticPattern::Failure);

@@ -193,6 +193,85 @@ test("a level played by touch reaches the win panel, and the raised level surviv
   await page.close();
 });
 
+// Counts what reaches Web Audio: every AudioContext made and every buffer started on one.
+function watchAudio() {
+  window.eraAudio = { contexts: [], starts: 0 };
+  const Native = window.AudioContext || window.webkitAudioContext;
+  if (!Native) return;
+  window.AudioContext = function (...args) {
+    const ctx = new Native(...args);
+    window.eraAudio.contexts.push(ctx);
+    return ctx;
+  };
+  window.AudioContext.prototype = Native.prototype;
+  const start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function (...args) {
+    window.eraAudio.starts++;
+    return start.apply(this, args);
+  };
+}
+
+const audioState = (page) => page.evaluate(() => ({
+  states: window.eraAudio.contexts.map((c) => c.state),
+  starts: window.eraAudio.starts,
+}));
+
+test("sound starts with the first tap, cues reach Web Audio, and the switches survive a reload", async () => {
+  const page = await context.newPage();
+  await page.addInitScript(watchAudio);
+  const musicFetched = [];
+  page.on("response", (r) => {
+    if (r.url().includes("/assets/audio/music/")) musicFetched.push(`${r.status()} ${r.url().split("/").pop()}`);
+  });
+  await openGame(page);
+  let at = await waitForTrace(page, 0, { ev: "scene", name: "Main" });
+  // The level's music is asked for at once (its file arrives later, by fetch).
+  await page.waitForFunction(() => window.eraTrace.some((e) => e.ev === "sound" && e.music), null, WAIT);
+  // The loop is not in the first download: it is fetched now, beside the page.
+  for (let i = 0; i < 100 && musicFetched.length === 0; i++) await page.waitForTimeout(100);
+  assert.equal(musicFetched.length, 1, `one music file fetched (${musicFetched})`);
+  assert.match(musicFetched[0], /^(200|304) (19|20)[0-9]0s\.ogg$/);
+  let audio = await audioState(page);
+  assert.equal(audio.states.length, 1, "one audio context");
+  // (Whether it may run before a gesture is the browser's policy; headless Chromium lets it.)
+
+  // The gear: a tap on it opens the settings, plays its click, and does not start the run.
+  let state = await settledButtons(page, (b) => b.path === "Canvas/Menu/Gear");
+  await tapButton(page, state.buttons[0]);
+  at = await waitForTrace(page, at, { ev: "click", object: "Canvas/Menu/Gear" });
+  await waitForTrace(page, at, { ev: "sound", cue: "click" });
+  await page.waitForFunction(() => window.eraAudio.contexts[0].state === "running", null, WAIT);
+  await page.waitForFunction((before) => window.eraAudio.starts > before, audio.starts, WAIT);
+  assert.equal((await traceLines(page)).filter((e) => e.ev === "sound" && e.cue === "tap").length, 0,
+    "the gear's tap does not start the run");
+
+  // Sound and Music off; the panel closes.
+  for (const name of ["Sound", "Music"]) {
+    state = await settledButtons(page, (b) => b.path === `Canvas/Settings/${name}/Switch`);
+    await tapButton(page, state.buttons[0]);
+    at = await waitForTrace(page, at, { ev: "prefs", key: name.toLowerCase(), value: 0 });
+  }
+  await waitForTrace(page, 0, { ev: "sound", music: "" });
+  state = await settledButtons(page, (b) => b.path === "Canvas/Settings/Done");
+  await tapButton(page, state.buttons[0]);
+  at = await waitForTrace(page, at, { ev: "active", object: "Canvas/Settings", active: false });
+
+  // A reload: the switches come back from localStorage, so the run starts in silence.
+  await page.reload();
+  await page.waitForFunction(() => window.eraFirstFrameMs !== undefined, null, WAIT);
+  at = await waitForTrace(page, 0, { ev: "scene", name: "Main" });
+  const stored = await page.evaluate(() => [localStorage.getItem("era-runway/sound"),
+                                            localStorage.getItem("era-runway/music")]);
+  assert.deepEqual(stored, ["0", "0"]);
+  const start = await pagePoint(page, 0, 200);
+  await page.touchscreen.tap(start.x, start.y);
+  await waitForTrace(page, at, { ev: "analytics", kind: "progression", status: "start" });
+  await page.waitForTimeout(500);
+  assert.deepEqual((await traceLines(page)).filter((e) => e.ev === "sound"), [],
+    "no effect and no music after a reload with both switched off");
+  await page.close();
+});
+
 test("on a landscape desktop window the canvas is letterboxed and a mouse click starts the run", async () => {
   const page = await context.newPage();
   await page.setViewportSize({ width: 1280, height: 720 });

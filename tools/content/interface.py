@@ -25,8 +25,9 @@ def text(t, size=60, colour=WHITE, box=(900, 100), align=1):
     return {"type": "Text", "text": t, "fontSize": size, "color": col(colour), "size": list(box), "align": align}
 
 
-def button(method, target="Canvas", component="UIController", size=(420, 140)):
-    return {"type": "Button", "onClick": [{"target": target, "component": component, "method": method}]}
+def button(method, target="Canvas", component="UIController", size=(420, 140), cue="click"):
+    return {"type": "Button", "onClick": [{"target": target, "component": component, "method": method}],
+            "cue": cue}
 
 
 def sprites():
@@ -54,6 +55,9 @@ def sprites():
            (1, (0.18, 0.12), (0.14, 0.2), 0, INK), (1, (0, -0.26), (0.5, 0.34), 0, INK),
            (1, (0, -0.34), (0.58, 0.34), 0, rgb("#7fb2ff")),
            (1, (0.22, -0.02), (0.08, 0.16), 0, rgb("#3c6fd1")))
+    # Four crossed bars make eight teeth around a wheel with a hole in it.
+    shapes("gear", *[(0, (0, 0), (0.22, 0.98), a, WHITE) for a in (0, 45, 90, 135)],
+           (1, (0, 0), (0.74, 0.74), 0, WHITE), (1, (0, 0), (0.3, 0.3), 0, INK))
     shapes("finger", (3, (0, -0.1), (0.36, 0.6), 0, WHITE), (1, (0, 0.25), (0.36, 0.36), 0, WHITE))
     return defs
 
@@ -119,7 +123,32 @@ def canvas():
         obj("Tap Pill", (0, -560, 0), components=[image((720, 140), PINK, "rounded", alpha=0.92)]),
         obj("Tap", (0, -560, 0), components=[text("TAP TO START", 76, WHITE, (1000, 100))]),
         obj("Finger", (90, -730, 0), rotation=(0, 0, 20), components=[image((120, 150), WHITE, "finger")]),
+        # Top right, clear of the tap that starts the run; a press on it never starts it.
+        obj("Gear", (430, 850, 0), components=[image((130, 130), WHITE, "gear", raycast=True),
+                                               button("Open", component="SettingsPanel")]),
     ])
+    def switch_row(name, y):
+        return obj(name, (0, y, 0), children=[
+            obj("Label", (-150, 0, 0), components=[text(name.upper(), 62, INK, (440, 80))]),
+            obj("Switch", (240, 0, 0), components=[image((200, 104), GREEN, "rounded", raycast=True),
+                                                   button(f"Toggle{name}", component="SettingsPanel")],
+                children=[obj("Knob", (40, 0, 0), components=[image((84, 84), WHITE, "circle")])])])
+    # Over everything, and the shade takes every press: nothing falls through to the game.
+    settings = obj("Settings", active=False, children=[
+        obj("Shade", components=[image((1080, 1920), INK, None, alpha=0.55, raycast=True)]),
+        obj("Card", (0, 80, 0), components=[image((860, 820), WHITE, "rounded", alpha=0.97, raycast=True)]),
+        obj("Title", (0, 400, 0), components=[text("SETTINGS", 88, PINK, (800, 110))]),
+        switch_row("Sound", 220), switch_row("Music", 60), switch_row("Vibration", -100),
+        obj("Done", (0, -250, 0), components=[image((420, 130), PINK, "rounded", raycast=True),
+                                              button("Close", component="SettingsPanel")],
+            children=[obj("Label", components=[text("DONE", 66, WHITE, (360, 90))])]),
+    ])
+    settings_ui = {
+        "type": "SettingsPanel", "panel": "Canvas/Settings",
+        "soundSwitch": "Canvas/Settings/Sound/Switch", "musicSwitch": "Canvas/Settings/Music/Switch",
+        "vibrationSwitch": "Canvas/Settings/Vibration/Switch",
+        "onColour": col(GREEN), "offColour": col(rgb("#b9b0c4")),
+    }
     hearts = lambda: [obj(f"Heart {i + 1}", ((i - 1) * 170, 0, 0), children=[
         obj("Empty", components=[image((140, 140), rgb("#e7dcec"), "heart")]),
         obj("Full", components=[image((140, 140), PINK, "heart", fill=1, fill_amount=0)])])
@@ -131,10 +160,10 @@ def canvas():
         obj("Percentage", (0, 640, 0), components=[text("", 120, INK, (600, 140))]),
         obj("Hearts", (0, 450, 0), children=hearts()),
         obj("Next", (0, -600, 0), components=[image((480, 150), PINK, "rounded", raycast=True),
-                                               button("NextLevel"), {"type": "WiggleButtons"}],
+                                               button("NextLevel", cue="next"), {"type": "WiggleButtons"}],
             children=[obj("Label", components=[text("NEXT", 70, WHITE, (400, 90))])]),
         obj("Keep Walking", (0, -780, 0), components=[image((600, 110), GOLD, "rounded", raycast=True),
-                                                      button("NextLevelUpdateUI"), {"type": "WiggleButtons"}],
+                                                      button("NextLevelUpdateUI", cue="next"), {"type": "WiggleButtons"}],
             children=[obj("Label", components=[text("KEEP WALKING", 50, INK, (560, 70))])]),
     ])
     lose = obj("Restart", active=False, children=[
@@ -144,7 +173,7 @@ def canvas():
         obj("Percentage", (0, 640, 0), components=[text("", 120, INK, (600, 140))]),
         obj("Hearts", (0, 450, 0), children=hearts()),
         obj("Retry", (0, -640, 0), components=[image((520, 160), BLUE, "rounded", raycast=True),
-                                                button("RestartLevel"), {"type": "WiggleButtons"}],
+                                                button("RestartLevel", cue="retry"), {"type": "WiggleButtons"}],
             children=[obj("Label", components=[text("TRY AGAIN", 64, WHITE, (440, 90))])]),
     ])
     cards = []
@@ -176,5 +205,5 @@ def canvas():
         "endingFill": "Canvas/Ending Bar/Fill",
         "levelText": ["Canvas/InGame/Level", "Canvas/Menu/Level"],
     }
-    return obj("Canvas", components=[{"type": "Canvas"}, ui],
-               children=[hud, panels, grades, ending, menu, win, lose])
+    return obj("Canvas", components=[{"type": "Canvas"}, ui, settings_ui],
+               children=[hud, panels, grades, ending, menu, win, lose, settings])

@@ -125,6 +125,8 @@ def level_template(level, index):
         "gate": f"Gate {key}",
         "gatePosition": f"{root}/GatePosition",
         "falseYears": level["wrong"],
+        # The loop of audio/music that plays while this level is current.
+        "music": key,
     }
     template = obj(root, (0, 0, 0), components=[info], children=children)
     return key, {"comment": f"Level template: {name} ({era['year']}).",

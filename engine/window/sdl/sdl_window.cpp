@@ -127,6 +127,7 @@ void SdlWindow::poll(WindowEvents& out) {
     while (SDL_PollEvent(&event)) handle(event, out);
     out.quit = quit_;
     out.visible = visible_;
+    out.focused = focused_;
 }
 
 void SdlWindow::handle(const SDL_Event& event, WindowEvents& out) {
@@ -145,6 +146,8 @@ void SdlWindow::handle(const SDL_Event& event, WindowEvents& out) {
                 case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_MAXIMIZED:
                 case SDL_WINDOWEVENT_EXPOSED: visible_ = true; break;
+                case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
                 case SDL_WINDOWEVENT_RESIZED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_DISPLAY_CHANGED: updateSizes(); break;

@@ -78,6 +78,7 @@ private:
     double counterFrequency_ = 1.0;
     bool quit_ = false;
     bool visible_ = true;
+    bool focused_ = true;
     bool mouseDown_ = false;
     std::vector<std::optional<int64_t>> fingers_;  // slot -> SDL finger id
 };

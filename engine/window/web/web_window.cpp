@@ -50,6 +50,8 @@ std::unique_ptr<WebWindow> WebWindow::create(const WebWindowOptions& options, st
     emscripten_set_touchmove_callback(canvas, w, EM_TRUE, &WebWindow::onTouch);
     emscripten_set_touchcancel_callback(canvas, w, EM_TRUE, &WebWindow::onTouch);
     emscripten_set_visibilitychange_callback(w, EM_TRUE, &WebWindow::onVisibility);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, w, EM_TRUE, &WebWindow::onFocus);
+    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, w, EM_TRUE, &WebWindow::onFocus);
     return self;
 }
 
@@ -64,6 +66,8 @@ WebWindow::~WebWindow() {
     emscripten_set_touchmove_callback(canvas, nullptr, EM_TRUE, nullptr);
     emscripten_set_touchcancel_callback(canvas, nullptr, EM_TRUE, nullptr);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, nullptr);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
     if (context_ > 0) {
         emscripten_webgl_make_context_current(context_);
         renderer_.shutdown();
@@ -175,11 +179,18 @@ EM_BOOL WebWindow::onVisibility(int, const EmscriptenVisibilityChangeEvent* e, v
     return EM_FALSE;
 }
 
+// The page's blur and focus: another window or tab took the keyboard.
+EM_BOOL WebWindow::onFocus(int type, const EmscriptenFocusEvent*, void* data) {
+    static_cast<WebWindow*>(data)->focused_ = type != EMSCRIPTEN_EVENT_BLUR;
+    return EM_FALSE;
+}
+
 void WebWindow::poll(WindowEvents& out) {
     out.pointer.clear();
     out.pointer.swap(queue_);
     out.quit = false;
     out.visible = visible_;
+    out.focused = focused_;
 }
 
 void WebWindow::present(const RenderFrame& frame) {

@@ -80,6 +80,7 @@ private:
     static EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* self);
     static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* self);
     static EM_BOOL onVisibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
+    static EM_BOOL onFocus(int type, const EmscriptenFocusEvent* e, void* self);
 
     WebWindowOptions options_;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
@@ -88,6 +89,7 @@ private:
     int drawableWidth_ = 1, drawableHeight_ = 1;
     double start_ = 0.0;
     bool visible_ = true;
+    bool focused_ = true;
     bool mouseDown_ = false;
     double lastMouseX_ = 0.0, lastMouseY_ = 0.0;
     std::vector<PointerEvent> queue_;

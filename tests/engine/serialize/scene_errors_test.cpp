@@ -1,5 +1,6 @@
 // Bad scene files: one SceneError naming the file and the place, and the
 // running scene left exactly as it was.
+#include "engine/standard/standard.h"
 #include "tests/engine/test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -217,6 +218,24 @@ TEST(SceneFile, TheContentRootIsTheOneGivenElseTheAssetsForASceneInThemElseTheSc
     EXPECT_EQ(contentRootFor((d / "assets/../mine/main.scene.json").string(), "", assets), "");
     fs::create_directory_symlink(d / "assets", d / "mine/link");
     EXPECT_EQ(contentRootFor((d / "mine/link/scenes/main.scene.json").string(), "", assets), assets);
+}
+
+TEST(SceneFile, AButtonsCueMustBeASoundTheGameHas) {
+    ComponentRegistry registry;
+    registerEngineComponents(registry);
+    auto scene = [](const std::string& cue) {
+        return R"({"scene": "Cue", "objects": [{"name": "B", "components": [{"type": "Button", "cue": ")" + cue +
+               R"("}]}]})";
+    };
+    EXPECT_NO_THROW(buildSceneText(scene("retry"), "cue.scene.json", registry, fixture("")));
+    try {
+        buildSceneText(scene("retyr"), "cue.scene.json", registry, fixture(""));
+        ADD_FAILURE() << "an unknown cue was accepted";
+    } catch (const SceneError& e) {
+        EXPECT_EQ(e.where(), "/objects/0/components/0/cue");
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("unknown cue \"retyr\""));
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("retry"));  // names what would do
+    }
 }
 
 TEST(SceneFile, AFileIncludedTwiceAddsItsTemplatesOnce) {
