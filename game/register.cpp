@@ -10,6 +10,8 @@
 #include "game/presentation/camera_controller.h"
 #include "game/presentation/settings_panel.h"
 #include "game/presentation/ui_controller.h"
+#include "game/presentation/ui_widgets.h"
+#include "game/runner/animation_event.h"
 #include "game/runner/player_controller.h"
 #include "game/runner/wardrobes.h"
 

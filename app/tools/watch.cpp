@@ -71,8 +71,8 @@ void addErrorOverlay(era::RenderFrame& frame, const std::string& error) {
     const float height = lineHeight * static_cast<float>(lines.size() + 1) + 30.0f;
     era::CanvasItem band;
     band.kind = era::CanvasItem::Kind::Image;
-    band.center = {0.0f, 960.0f - height / 2.0f};
-    band.size = {1080.0f, height};
+    band.center = {0.0f, era::kCanvasHeight / 2.0f - height / 2.0f};
+    band.size = {era::kCanvasWidth, height};
     band.color = {0.35f, 0.05f, 0.08f, 0.92f};
     frame.canvas.push_back(band);
     std::vector<std::string> all = {"SCENE NOT RELOADED"};

@@ -24,6 +24,12 @@
 
 namespace era {
 
+// The interface's reference canvas: portrait, in canvas units, origin at its
+// centre, y up. Pointer events, canvas items and the trace's taps (in pixels
+// from the top-left) are all in it; the one definition of its size.
+constexpr float kCanvasWidth = 1080.0f;
+constexpr float kCanvasHeight = 1920.0f;
+
 class GameObject;
 
 enum class Primitive : uint8_t { Box, Sphere, Capsule, Cylinder, Cone, Plane };

@@ -41,7 +41,7 @@ namespace era {
 class Canvas : public Component {
 public:
     ERA_COMPONENT(Canvas)
-    glm::vec2 referenceSize{1080.0f, 1920.0f};
+    glm::vec2 referenceSize{kCanvasWidth, kCanvasHeight};
     template <class V>
     void visit(V& v) {
         v("referenceSize", referenceSize);

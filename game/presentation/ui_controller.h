@@ -83,29 +83,4 @@ private:
     void CardArrived(int card);
 };
 
-// Keeps a world-space interface element turned the way the main camera looks.
-class UILookatCamera : public era::Component {
-public:
-    ERA_COMPONENT(UILookatCamera)
-    template <class V>
-    void visit(V&) {}
-    void Update() override;
-};
-
-// A short punch of the button's scale on every click, in real time.
-class WiggleButtons : public era::Component {
-public:
-    ERA_COMPONENT(WiggleButtons)
-    Ref<era::Button> buttonAnimate;  // runtime: the button on this object
-    template <class V>
-    void visit(V& v) {
-        v.runtime("buttonAnimate", buttonAnimate);
-    }
-    void Awake() override;
-    void Start() override;
-
-private:
-    void TaskOnClick();
-};
-
 }  // namespace game

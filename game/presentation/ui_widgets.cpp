@@ -1,6 +1,6 @@
 // ui_widgets.cpp - a world-space element that faces the way the camera looks, and the
 // wiggle of a button on every click.
-#include "game/presentation/ui_controller.h"
+#include "game/presentation/ui_widgets.h"
 
 #include "engine/render/mesh_renderer.h"
 #include "engine/tween/tween.h"

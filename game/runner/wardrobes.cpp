@@ -72,8 +72,4 @@ void MaleController::UpdateMaleClothe() {
     }
 }
 
-// ---- AnimationEvent
-
-void AnimationEvent::StartAnimation() { PlayerController::instance->FemaleEndingKick(); }
-
 }  // namespace game

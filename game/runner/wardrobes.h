@@ -1,5 +1,4 @@
-// wardrobes.h - the ending model's wardrobe, the male companion's wardrobe, and the
-// relay the kick animation calls.
+// wardrobes.h - the ending model's wardrobe and the male companion's wardrobe.
 #pragma once
 
 #include "engine/core/component.h"
@@ -53,19 +52,6 @@ public:
     void Awake() override { instance = this; }
     void Start() override { UpdateMaleClothe(); }
     void UpdateMaleClothe();
-};
-
-// Called by the male companion's kick animation when the foot lands.
-class AnimationEvent : public era::Component {
-public:
-    ERA_COMPONENT(AnimationEvent)
-    template <class V>
-    void visit(V&) {}
-    template <class M>
-    static void methods(M& m) {
-        m.method("StartAnimation", &AnimationEvent::StartAnimation);
-    }
-    void StartAnimation();
 };
 
 }  // namespace game

@@ -1,6 +1,8 @@
 // The ending model's wardrobe, the male companion's outfit and the kick relay.
 #include "runway_world.h"
 
+#include "game/runner/animation_event.h"
+
 namespace game::testing {
 namespace {
 

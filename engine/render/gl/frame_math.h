@@ -27,9 +27,6 @@
 
 namespace era {
 
-constexpr float kCanvasWidth = 1080.0f;
-constexpr float kCanvasHeight = 1920.0f;
-
 struct Letterbox {
     int x = 0, y = 0;           // top-left corner of the canvas, drawable pixels
     int width = 0, height = 0;  // canvas size in drawable pixels (never 0)
