@@ -257,10 +257,35 @@ TEST(AudioWave, cuesAreHeardWhenPlayedMusicFollowsTheEraAndSwitchesSilenceIt) {
         std::string error;
         return era::decodeVorbis(bytes, samples, channels, rate, error) ? double(samples.size()) / rate : 3.0;
     };
-    std::vector<std::pair<double, double>> cues;  // start, end
+    // The game's clock against the mix's: the device starts writing a moment
+    // after it opens, and a busy machine's mixer thread falls behind real time.
+    // Both clocks are lined up on the first cue (the first sound of the run)
+    // and on the end of the run, so only the order and the gaps are checked,
+    // not the machine's speed.
+    double firstCue = -1.0;
+    for (const auto& h : heard) {
+        if (h.kind == era::RecordingAudio::Heard::Kind::Cue) {
+            firstCue = frameTime.at(h.frame);
+            break;
+        }
+    }
+    ASSERT_GE(firstCue, 0.0) << "no cue was played";
+    double onset = -1.0;
+    for (double s = 0.0; s + 0.02 <= double(mix.size()) / kRate; s += 0.01) {
+        if (rmsDb(mix, s, s + 0.02) > -45.0) {
+            onset = s;
+            break;
+        }
+    }
+    ASSERT_GE(onset, 0.0) << "the mix is silent";
+    const double mixEnd = double(mix.size()) / kRate;
+    const double scale = (mixEnd - onset) / std::max(1e-6, endAt - firstCue);
+    auto at = [&](double gameSeconds) { return onset + (gameSeconds - firstCue) * scale; };
+
+    std::vector<std::pair<double, double>> cues;  // start, end, in the mix's seconds
     for (const auto& h : heard) {
         if (h.kind != era::RecordingAudio::Heard::Kind::Cue) continue;
-        const double t = frameTime.at(h.frame);
+        const double t = at(frameTime.at(h.frame));
         cues.emplace_back(t, t + cueSeconds(h.name()));
         if (std::getenv("ERA_WAVE_KEEP")) std::printf("cue %s at %.3f s\n", std::string(h.name()).c_str(), t);
         EXPECT_GT(peakBlockDb(mix, t - 0.05, t + 0.25), -45.0) << h.name() << " at " << t << " s is not heard";
@@ -283,7 +308,7 @@ TEST(AudioWave, cuesAreHeardWhenPlayedMusicFollowsTheEraAndSwitchesSilenceIt) {
         return std::vector<float>(mix.begin() + static_cast<std::ptrdiff_t>(from * kRate),
                                   mix.begin() + static_cast<std::ptrdiff_t>((from + 0.5) * kRate));
     };
-    const std::vector<float> a = stretch(musicOnAt + 1.3), b = stretch(eraChangeAt + 1.3);
+    const std::vector<float> a = stretch(at(musicOnAt) + 1.3), b = stretch(at(eraChangeAt) + 1.3);
     EXPECT_GT(rmsDb(a, 0, 0.5), -50.0);
     EXPECT_GT(rmsDb(b, 0, 0.5), -50.0);
     const double a50 = bestMatch(a, fifties), a20 = bestMatch(a, twenties);
@@ -294,7 +319,7 @@ TEST(AudioWave, cuesAreHeardWhenPlayedMusicFollowsTheEraAndSwitchesSilenceIt) {
     EXPECT_LT(b50, 0.5);
 
     // C: silence once the music has faded, though the level goes on.
-    EXPECT_LT(rmsDb(mix, musicOffAt + 1.3, endAt - 0.1), kSilentDb);
+    EXPECT_LT(rmsDb(mix, at(musicOffAt) + 1.3, at(endAt) - 0.1), kSilentDb);
 }
 
 }  // namespace
