@@ -43,8 +43,6 @@ public:
         root_ = era::contentRootFor(path, contentRoot, assetsDirectory());
         if (root_.empty()) root_ = fs::path(path).parent_path().string();
         if (root_.empty()) root_ = ".";
-        std::error_code ec;
-        rootCanonical_ = fs::weakly_canonical(fs::absolute(root_), ec);
         std::vector<std::string> chain;
         walkFile(path, true, chain);
         if (!result_.readable) return result_;
@@ -67,7 +65,7 @@ private:
             add(fromFile, fromPointer, "includes itself (through " + chain.back() + ")");
             return;
         }
-        if (!root && !insideRoot(fs::path(key))) {
+        if (!root && !era::diskSceneFiles().staysInside(key, root_)) {
             add(fromFile, fromPointer, "refused the included file " + path + ": it lies outside the content root " +
                                            root_ + " (the game would refuse it too; see --content-root)");
             return;
@@ -419,14 +417,8 @@ private:
     struct Ref {
         std::string file, pointer, path;
     };
-    bool insideRoot(const fs::path& canonical) const {
-        auto [r, f] = std::mismatch(rootCanonical_.begin(), rootCanonical_.end(), canonical.begin(), canonical.end());
-        return r == rootCanonical_.end();
-    }
-
     const era::ComponentRegistry& registry_;
     std::string root_;
-    fs::path rootCanonical_;
     CheckResult result_;
     std::set<std::string> seen_;
     std::list<json> docs_;
