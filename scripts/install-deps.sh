@@ -9,12 +9,13 @@ packages=(
   libsdl2-dev libglm-dev libstb-dev libsqlite3-dev nlohmann-json3-dev fonts-dejavu-core unicode-data
   libopenal-dev libopenal1 sox
   libgtest-dev libgmock-dev libbenchmark-dev
+  libtweeny-dev libsimdjson-dev  # peers the benchmarks measure against; never linked into the game
   clang-14 libclang-rt-14-dev
   xvfb xauth xdotool imagemagick libgl1-mesa-dri libegl1 libgles2 mesa-utils
 )
 if [[ "${1:-}" == "--web" ]]; then
   # npm fetches the test's driver over https, trusting the system's certificates.
-  packages+=(emscripten chromium nodejs ca-certificates python3)
+  packages+=(emscripten chromium nodejs ca-certificates python3 brotli)
   # A Node.js from elsewhere may bring its own npm; Debian's would replace that Node.
   if ! command -v npm >/dev/null; then packages+=(npm); fi
 fi
