@@ -1,10 +1,18 @@
 // tween.cpp - the tween manager: a pool of tween records advanced once a frame.
 //
-// Records live behind stable pointers in records_ and are named by index; a
-// handle adds the record's serial, so a handle to a finished (and maybe reused)
-// record matches nothing. A finished record stays in running_ until the outermost
-// update or kill is over, then goes to free_ for reuse: callbacks can kill, complete
-// and make tweens without the walk over running_ losing its place.
+// What a step reads of every tween sits in one 64-byte Record, and the records
+// lie in one array in creation order, so a step walks memory straight through.
+// A record holds its target's address and the target's slot and generation: a
+// look at the object table's entry says whether the target is still there, and
+// the transform is written without going through a handle. What only some kinds
+// or the end of a tween need (the callback, its owner, rotations, the property)
+// is in an Extra, which stays at its index while records move.
+//
+// A handle names an Extra and its serial, so a handle to a finished (and maybe
+// reused) tween matches nothing. A finished record stays in place until the
+// outermost update or kill is over, then the running ones close ranks, in order,
+// and the finished ones stay behind the last running one for reuse: callbacks can
+// kill, complete and make tweens without a walk losing its place.
 #include "engine/tween/tween.h"
 
 #include "engine/core/guard.h"
@@ -86,152 +94,169 @@ bool survivesLoad(const GameObject& o) {
 
 }  // namespace
 
-struct TweenManager::Tween {
-    Kind kind = Kind::LocalMove;
-    bool running = false;
-    bool started = false;  // start value taken
-    bool realTime = false;
-    bool hasOwner = false;  // made under a component: its callback needs it alive
-    Ease ease = kDefaultEase;
-    LoopType loopType = LoopType::Restart;
-    int loops = 1;  // -1: forever
-    int vibrato = 10;
-    float elasticity = 1.0f;
-    float duration = 0.0f;
+// What a step reads: one cache line.
+struct alignas(64) TweenManager::Record {
     double elapsed = 0.0;
-    uint32_t serial = 0;
-    Ref<GameObject> object;     // every kind but Value
-    Ref<Component> component;   // Value
-    TweenProperty property{};   // Value
-    Ref<Component> owner;
+    float duration = 0.0f;
+    int32_t loops = 1;     // -1: forever
     glm::vec3 from{0.0f};  // position, scale, x or value in .x
     glm::vec3 to{0.0f};    // end position, x or value in .x, punch, look-at point
+    void* target = nullptr;  // the Transform, or the Component of a Value tween
+    uint32_t slot = 0;       // the target's object (the component for a Value tween),
+    uint32_t generation = 0; // as a Ref holds it
+    uint32_t extra = 0;      // its Extra, which names it to handles
+    Kind kind = Kind::LocalMove;
+    uint8_t ease = static_cast<uint8_t>(kDefaultEase);
+    bool yoyo = false;
+    uint8_t flags = 0;
+
+    static constexpr uint8_t kRunning = 1;
+    static constexpr uint8_t kStarted = 2;  // start value taken
+    static constexpr uint8_t kRealTime = 4;
+
+    bool running() const { return (flags & kRunning) != 0; }
+    bool started() const { return (flags & kStarted) != 0; }
+    bool realTime() const { return (flags & kRealTime) != 0; }
+    void set(uint8_t flag, bool on) { flags = on ? flags | flag : flags & ~flag; }
+    bool alive(const ObjectTable& table) const { return table.find(slot, generation) != nullptr; }
+    Transform& transform() const { return *static_cast<Transform*>(target); }
+    Component& component() const { return *static_cast<Component*>(target); }
+};
+static_assert(sizeof(TweenManager::Record) == 64, "a record is one cache line");
+
+// What a step of a move does not read.
+struct TweenManager::Extra {
+    uint32_t serial = 0;  // 0: free
+    uint32_t record = 0;  // where its Record is in records_
+    bool hasOwner = false;  // made under a component: its callback needs it alive
+    int vibrato = 10;
+    float elasticity = 1.0f;
+    Ref<Component> owner;
+    TweenProperty property{};  // Value
     glm::vec3 up{0.0f, 1.0f, 0.0f};
     glm::quat qFrom{1.0f, 0.0f, 0.0f, 0.0f};
     glm::quat qTo{1.0f, 0.0f, 0.0f, 0.0f};
     Arc arc;  // from qFrom to qTo, once started
     std::function<void()> onComplete;
-
-    // The live target, looked up once per step; false when it is gone.
-    struct Target {
-        Transform* transform = nullptr;
-        Component* component = nullptr;
-    };
-    bool resolve(Target& target) const {
-        if (kind == Kind::Value) {
-            target.component = component.get();
-            return target.component != nullptr;
-        }
-        GameObject* o = object.get();
-        target.transform = o ? &o->transform : nullptr;
-        return o != nullptr;
-    }
-
-    void captureStart(const Target& target) {
-        started = true;
-        if (kind == Kind::Value) {
-            from.x = property.get(*target.component);
-            return;
-        }
-        Transform& tr = *target.transform;
-        switch (kind) {
-            case Kind::LocalMove:
-                from = tr.localPosition;
-                break;
-            case Kind::LocalMoveX:
-                from.x = tr.localPosition.x;
-                break;
-            case Kind::PunchScale:
-                from = tr.localScale;
-                break;
-            case Kind::LocalRotate:
-                qFrom = tr.localRotation;
-                qTo = shortestTo(qFrom, qTo);
-                break;
-            case Kind::Rotate:
-                qFrom = tr.rotation();
-                qTo = shortestTo(qFrom, qTo);
-                break;
-            case Kind::LookAt: {
-                qFrom = tr.rotation();
-                glm::vec3 dir = to - tr.position();
-                qTo = glm::dot(dir, dir) < 1e-12f
-                          ? qFrom
-                          : shortestTo(qFrom, Transform::lookRotation(dir, up));
-                break;
-            }
-            case Kind::Value:
-                break;
-        }
-        if (kind == Kind::LocalRotate || kind == Kind::Rotate || kind == Kind::LookAt) {
-            arc = Arc::between(qFrom, qTo);
-        }
-    }
-
-    // Sets the target to where the tween is at `fraction` of one play.
-    void apply(const Target& target, float fraction) {
-        float p = evaluate(ease, fraction);
-        if (kind == Kind::Value) {
-            property.set(*target.component, mix(from.x, to.x, p));
-            return;
-        }
-        Transform& tr = *target.transform;
-        switch (kind) {
-            case Kind::LocalMove:
-                tr.localPosition = mix(from, to, p);
-                break;
-            case Kind::LocalMoveX:
-                tr.localPosition.x = mix(from.x, to.x, p);
-                break;
-            case Kind::LocalRotate:
-                tr.localRotation = slerp(qFrom, qTo, arc, p);
-                break;
-            case Kind::Rotate:
-            case Kind::LookAt:
-                tr.setRotation(slerp(qFrom, qTo, arc, p));
-                break;
-            case Kind::PunchScale: {
-                float c = punchCurve(std::clamp(p, 0.0f, 1.0f), vibrato, elasticity);
-                tr.localScale = c == 0.0f ? from : from + to * c;
-                break;
-            }
-            case Kind::Value:
-                break;
-        }
-    }
-
-    // Where the last play ends: a yoyo with an even number of plays ends back at the start.
-    void applyEnd(const Target& target) {
-        bool backAtStart = loops > 0 && loopType == LoopType::Yoyo && (loops - 1) % 2 == 1;
-        apply(target, backAtStart ? 0.0f : 1.0f);
-    }
 };
+
+namespace {
+
+using Record = TweenManager::Record;
+using Extra = TweenManager::Extra;
+
+void captureStart(Record& t, Extra& x) {
+    t.set(Record::kStarted, true);
+    if (t.kind == Kind::Value) {
+        t.from.x = x.property.get(t.component());
+        return;
+    }
+    Transform& tr = t.transform();
+    switch (t.kind) {
+        case Kind::LocalMove:
+            t.from = tr.localPosition;
+            break;
+        case Kind::LocalMoveX:
+            t.from.x = tr.localPosition.x;
+            break;
+        case Kind::PunchScale:
+            t.from = tr.localScale;
+            break;
+        case Kind::LocalRotate:
+            x.qFrom = tr.localRotation;
+            x.qTo = shortestTo(x.qFrom, x.qTo);
+            break;
+        case Kind::Rotate:
+            x.qFrom = tr.rotation();
+            x.qTo = shortestTo(x.qFrom, x.qTo);
+            break;
+        case Kind::LookAt: {
+            x.qFrom = tr.rotation();
+            glm::vec3 dir = t.to - tr.position();
+            x.qTo = glm::dot(dir, dir) < 1e-12f ? x.qFrom
+                                                : shortestTo(x.qFrom, Transform::lookRotation(dir, x.up));
+            break;
+        }
+        case Kind::Value:
+            break;
+    }
+    if (t.kind == Kind::LocalRotate || t.kind == Kind::Rotate || t.kind == Kind::LookAt) {
+        x.arc = Arc::between(x.qFrom, x.qTo);
+    }
+}
+
+// Sets the target to where the tween is at `fraction` of one play. Moves need
+// nothing but the record; the other kinds read their Extra.
+void apply(const Record& t, Extra* extras, float fraction) {
+    const float p = evaluate(static_cast<Ease>(t.ease), fraction);
+    switch (t.kind) {
+        case Kind::LocalMove:
+            t.transform().localPosition = mix(t.from, t.to, p);
+            return;
+        case Kind::LocalMoveX:
+            t.transform().localPosition.x = mix(t.from.x, t.to.x, p);
+            return;
+        default:
+            break;
+    }
+    const Extra& x = extras[t.extra];
+    switch (t.kind) {
+        case Kind::Value:
+            x.property.set(t.component(), mix(t.from.x, t.to.x, p));
+            break;
+        case Kind::LocalRotate:
+            t.transform().localRotation = slerp(x.qFrom, x.qTo, x.arc, p);
+            break;
+        case Kind::Rotate:
+        case Kind::LookAt:
+            t.transform().setRotation(slerp(x.qFrom, x.qTo, x.arc, p));
+            break;
+        case Kind::PunchScale: {
+            float c = punchCurve(std::clamp(p, 0.0f, 1.0f), x.vibrato, x.elasticity);
+            t.transform().localScale = c == 0.0f ? t.from : t.from + t.to * c;
+            break;
+        }
+        case Kind::LocalMove:
+        case Kind::LocalMoveX:
+            break;
+    }
+}
+
+// Where the last play ends: a yoyo with an even number of plays ends back at the start.
+void applyEnd(const Record& t, Extra* extras) {
+    bool backAtStart = t.loops > 0 && t.yoyo && (t.loops - 1) % 2 == 1;
+    apply(t, extras, backAtStart ? 0.0f : 1.0f);
+}
+
+}  // namespace
 
 // ---- Handles ------------------------------------------------------------------
 
 TweenHandle& TweenHandle::SetEase(Ease ease) {
-    if (auto* t = manager_ ? manager_->find(index_, serial_) : nullptr) t->ease = ease;
+    if (auto* t = manager_ ? manager_->find(index_, serial_) : nullptr) {
+        t->ease = static_cast<uint8_t>(ease);
+    }
     return *this;
 }
 
 TweenHandle& TweenHandle::SetLoops(int loops, LoopType type) {
     if (auto* t = manager_ ? manager_->find(index_, serial_) : nullptr) {
         t->loops = loops < 0 ? -1 : std::max(loops, 1);
-        t->loopType = type;
+        t->yoyo = type == LoopType::Yoyo;
     }
     return *this;
 }
 
 TweenHandle& TweenHandle::SetUpdate(bool independentOfTimeScale) {
     if (auto* t = manager_ ? manager_->find(index_, serial_) : nullptr) {
-        t->realTime = independentOfTimeScale;
+        t->set(TweenManager::Record::kRealTime, independentOfTimeScale);
     }
     return *this;
 }
 
 TweenHandle& TweenHandle::OnComplete(std::function<void()> callback) {
     if (auto* t = manager_ ? manager_->find(index_, serial_) : nullptr) {
-        t->onComplete = std::move(callback);
+        manager_->extras_[t->extra].onComplete = std::move(callback);
     }
     return *this;
 }
@@ -245,56 +270,65 @@ bool TweenHandle::active() const {
 TweenManager::TweenManager() = default;
 TweenManager::~TweenManager() = default;
 
-TweenManager::Tween* TweenManager::find(uint32_t index, uint32_t serial) {
-    if (index >= records_.size() || !records_[index]) return nullptr;
-    Tween* t = records_[index].get();
-    return t->running && t->serial == serial ? t : nullptr;
+TweenManager::Record* TweenManager::find(uint32_t extra, uint32_t serial) {
+    if (extra >= extras_.size() || extras_[extra].serial != serial || serial == 0) return nullptr;
+    Record& t = records_[extras_[extra].record];
+    return t.running() ? &t : nullptr;
 }
 
-TweenHandle TweenManager::make(Tween*& out) {
-    uint32_t index;
-    if (!free_.empty()) {
-        index = free_.back();
-        free_.pop_back();
-    } else if (!holes_.empty()) {
-        index = holes_.back();
-        holes_.pop_back();
-        records_[index] = std::make_unique<Tween>();
+TweenHandle TweenManager::make(Object& target, void* address, Record*& out) {
+    uint32_t extra;
+    if (!freeExtras_.empty()) {
+        extra = freeExtras_.back();
+        freeExtras_.pop_back();
     } else {
-        index = static_cast<uint32_t>(records_.size());
-        records_.push_back(std::make_unique<Tween>());
-        if (free_.capacity() < records_.size()) free_.reserve(records_.size() * 2);
-        if (running_.capacity() < records_.size()) running_.reserve(records_.size() * 2);
+        extra = static_cast<uint32_t>(extras_.size());
+        extras_.emplace_back();
+        if (freeExtras_.capacity() < extras_.size()) freeExtras_.reserve(extras_.size() * 2);
     }
-    Tween& t = *records_[index];
-    t = Tween{};
-    t.serial = nextSerial_++;
+    const uint32_t index = static_cast<uint32_t>(live_++);
+    if (index == records_.size()) records_.emplace_back();  // else a finished one is reused
+    Record& t = records_[index];
+    t = Record{};
+    t.target = address;
+    t.slot = target.slot();
+    t.generation = target.generation();
+    t.extra = extra;
+    t.set(Record::kRunning, true);
+    Extra& x = extras_[extra];
+    x = Extra{};
+    x.serial = nextSerial_++;
     if (nextSerial_ == 0) nextSerial_ = 1;
-    t.running = true;
+    x.record = index;
     Engine* e = Engine::current();
     Component* c = e ? e->currentComponent() : nullptr;
-    t.owner = c;
-    t.hasOwner = c != nullptr;
-    running_.push_back(index);
+    x.owner = c;
+    x.hasOwner = c != nullptr;
     out = &t;
-    return TweenHandle(this, index, t.serial);
+    return TweenHandle(this, extra, x.serial);
+}
+
+TweenHandle TweenManager::make(GameObject& target, Record*& out) {
+    return make(target, &target.transform, out);
+}
+
+TweenManager::Extra& TweenManager::extraOf(const Record& t) {
+    return extras_[t.extra];
 }
 
 TweenHandle TweenManager::localMove(GameObject& target, const glm::vec3& to, float duration) {
-    Tween* t;
-    TweenHandle h = make(t);
+    Record* t;
+    TweenHandle h = make(target, t);
     t->kind = Kind::LocalMove;
-    t->object = &target;
     t->to = to;
     t->duration = duration;
     return h;
 }
 
 TweenHandle TweenManager::localMoveX(GameObject& target, float to, float duration) {
-    Tween* t;
-    TweenHandle h = make(t);
+    Record* t;
+    TweenHandle h = make(target, t);
     t->kind = Kind::LocalMoveX;
-    t->object = &target;
     t->to.x = to;
     t->duration = duration;
     return h;
@@ -302,57 +336,53 @@ TweenHandle TweenManager::localMoveX(GameObject& target, float to, float duratio
 
 TweenHandle TweenManager::localRotate(GameObject& target, const glm::vec3& eulerTo,
                                       float duration) {
-    Tween* t;
-    TweenHandle h = make(t);
+    Record* t;
+    TweenHandle h = make(target, t);
     t->kind = Kind::LocalRotate;
-    t->object = &target;
-    t->qTo = Transform::fromEuler(eulerTo);
+    extraOf(*t).qTo = Transform::fromEuler(eulerTo);
     t->duration = duration;
     return h;
 }
 
 TweenHandle TweenManager::rotate(GameObject& target, const glm::vec3& eulerTo, float duration) {
-    Tween* t;
-    TweenHandle h = make(t);
+    Record* t;
+    TweenHandle h = make(target, t);
     t->kind = Kind::Rotate;
-    t->object = &target;
-    t->qTo = Transform::fromEuler(eulerTo);
+    extraOf(*t).qTo = Transform::fromEuler(eulerTo);
     t->duration = duration;
     return h;
 }
 
 TweenHandle TweenManager::lookAt(GameObject& target, const glm::vec3& worldPoint, float duration,
                                  const glm::vec3& up) {
-    Tween* t;
-    TweenHandle h = make(t);
+    Record* t;
+    TweenHandle h = make(target, t);
     t->kind = Kind::LookAt;
-    t->object = &target;
     t->to = worldPoint;
-    t->up = up;
+    extraOf(*t).up = up;
     t->duration = duration;
     return h;
 }
 
 TweenHandle TweenManager::punchScale(GameObject& target, const glm::vec3& punch, float duration,
                                      int vibrato, float elasticity) {
-    Tween* t;
-    TweenHandle h = make(t);
+    Record* t;
+    TweenHandle h = make(target, t);
     t->kind = Kind::PunchScale;
-    t->object = &target;
     t->to = punch;
-    t->vibrato = std::max(vibrato, 1);
-    t->elasticity = std::clamp(elasticity, 0.0f, 1.0f);
+    Extra& x = extraOf(*t);
+    x.vibrato = std::max(vibrato, 1);
+    x.elasticity = std::clamp(elasticity, 0.0f, 1.0f);
     t->duration = duration;
     return h;
 }
 
 TweenHandle TweenManager::value(Component& target, const TweenProperty& property, float to,
                                 float duration) {
-    Tween* t;
-    TweenHandle h = make(t);
+    Record* t;
+    TweenHandle h = make(target, &target, t);
     t->kind = Kind::Value;
-    t->component = &target;
-    t->property = property;
+    extraOf(*t).property = property;
     t->to.x = to;
     t->duration = duration;
     return h;
@@ -366,34 +396,35 @@ void TweenManager::tweenStep(const Time& time) {
 
 void TweenManager::update(float scaledDelta, float realDelta) {
     ++depth_;
+    const ObjectTable& table = ObjectTable::get();
     // Tweens made by callbacks during this walk take their first step next frame.
-    const size_t count = running_.size();
+    // A callback may grow records_, so a record is looked up again after one.
+    const size_t count = live_;
     for (size_t i = 0; i < count; ++i) {
-        Tween& t = *records_[running_[i]];
-        if (!t.running) continue;
-        advance(t, t.realTime ? realDelta : scaledDelta);
+        Record& t = records_[i];
+        if (!t.running()) continue;
+        if (!t.alive(table)) {
+            finish(t, false);
+            continue;
+        }
+        advance(t, t.realTime() ? realDelta : scaledDelta);
     }
     --depth_;
     release();
 }
 
-void TweenManager::advance(Tween& t, double delta) {
-    Tween::Target target;
-    if (!t.resolve(target)) {
-        finish(t, false);
-        return;
-    }
-    if (!t.started) t.captureStart(target);
+void TweenManager::advance(Record& t, double delta) {
+    if (!t.started()) captureStart(t, extras_[t.extra]);
     const double duration = t.duration;
     if (!(duration > 0.0)) {
-        t.applyEnd(target);
+        applyEnd(t, extras_.data());
         finish(t, true);
         return;
     }
     t.elapsed += delta;
     if (t.loops > 0) {
         if (t.elapsed >= duration * t.loops - kEndSlack) {
-            t.applyEnd(target);
+            applyEnd(t, extras_.data());
             finish(t, true);
             return;
         }
@@ -402,50 +433,52 @@ void TweenManager::advance(Tween& t, double delta) {
     }
     double play = std::floor(t.elapsed / duration);
     double fraction = std::clamp((t.elapsed - play * duration) / duration, 0.0, 1.0);
-    if (t.loopType == LoopType::Yoyo) {
+    if (t.yoyo) {
         // Odd plays run backwards; the integer test is fmod's answer, without its cost.
         const bool odd = play < 9.0e15 ? (static_cast<int64_t>(play) & 1) != 0 : std::fmod(play, 2.0) == 1.0;
         if (odd) fraction = 1.0 - fraction;
     }
-    t.apply(target, static_cast<float>(fraction));
+    apply(t, extras_.data(), static_cast<float>(fraction));
 }
 
-void TweenManager::finish(Tween& t, bool runCallback) {
-    t.running = false;
+// `t` may be gone from under its reference once this returns: the callback can grow records_.
+void TweenManager::finish(Record& t, bool runCallback) {
+    t.set(Record::kRunning, false);
+    ++finished_;
+    Extra& x = extras_[t.extra];
     // A callback of a component that is gone would reach freed memory: dropped.
-    if (!runCallback || !t.onComplete || (t.hasOwner && !t.owner)) {
-        t.onComplete = nullptr;
+    if (!runCallback || !x.onComplete || (x.hasOwner && !x.owner)) {
+        x.onComplete = nullptr;
         return;
     }
-    std::function<void()> callback = std::move(t.onComplete);
-    t.onComplete = nullptr;
-    Component* owner = t.owner.get();
+    std::function<void()> callback = std::move(x.onComplete);
+    x.onComplete = nullptr;
+    Component* owner = x.owner.get();
     ++depth_;
     runAs(owner, "tween callback", callback);  // tweens it makes belong to the same component
     --depth_;
 }
 
-void TweenManager::completeNow(Tween& t) {
-    Tween::Target target;
-    if (!t.resolve(target)) {
+void TweenManager::completeNow(Record& t) {
+    if (!t.alive(ObjectTable::get())) {
         finish(t, false);
         return;
     }
-    if (!t.started) t.captureStart(target);
-    t.applyEnd(target);
+    if (!t.started()) captureStart(t, extras_[t.extra]);
+    applyEnd(t, extras_.data());
     finish(t, true);
 }
 
 int TweenManager::killWhere(const void* target, bool value, bool complete) {
     ++depth_;
     int killed = 0;
+    const ObjectTable& table = ObjectTable::get();
     // Tweens that the completion callbacks make are not this kill's business.
-    const size_t count = running_.size();
+    const size_t count = live_;
     for (size_t i = 0; i < count; ++i) {
-        Tween& t = *records_[running_[i]];
-        if (!t.running) continue;
-        bool match = value ? t.kind == Kind::Value && t.component.get() == target
-                           : t.kind != Kind::Value && t.object.get() == target;
+        Record& t = records_[i];
+        if (!t.running()) continue;
+        bool match = (t.kind == Kind::Value) == value && t.target == target && t.alive(table);
         if (!match) continue;
         ++killed;
         if (complete) {
@@ -460,7 +493,7 @@ int TweenManager::killWhere(const void* target, bool value, bool complete) {
 }
 
 int TweenManager::kill(GameObject& target, bool complete) {
-    return killWhere(&target, false, complete);
+    return killWhere(&target.transform, false, complete);
 }
 
 int TweenManager::kill(Component& target, bool complete) {
@@ -468,9 +501,9 @@ int TweenManager::kill(Component& target, bool complete) {
 }
 
 void TweenManager::killAll() {
-    for (uint32_t index : running_) {
-        Tween& t = *records_[index];
-        if (t.running) finish(t, false);
+    for (size_t i = 0; i < live_; ++i) {
+        Record& t = records_[i];
+        if (t.running()) finish(t, false);
     }
     release();
 }
@@ -481,59 +514,65 @@ void TweenManager::sceneUnloading() {
         killAll();
         return;
     }
-    for (uint32_t index : running_) {
-        Tween& t = *records_[index];
-        if (!t.running) continue;
-        GameObject* o =
-            t.kind == Kind::Value ? (t.component ? t.component->owner() : nullptr) : t.object.get();
+    const ObjectTable& table = ObjectTable::get();
+    for (size_t i = 0; i < live_; ++i) {
+        Record& t = records_[i];
+        if (!t.running()) continue;
+        const GameObject* o = !t.alive(table)          ? nullptr
+                              : t.kind == Kind::Value ? t.component().owner()
+                                                      : &t.transform().gameObject();
         if (!o || !survivesLoad(*o)) finish(t, false);
     }
     release();
 }
 
-// Finished records go back to the pool, once no walk over running_ is under way.
+// Once no walk is under way, the running records close ranks in their order and
+// the finished ones stay behind them, for reuse.
 void TweenManager::release() {
-    if (depth_ > 0) return;
+    if (depth_ > 0 || finished_ == 0) return;
     size_t keep = 0;
-    for (uint32_t index : running_) {
-        Tween& t = *records_[index];
-        if (t.running) {
-            running_[keep++] = index;
+    for (size_t i = 0; i < live_; ++i) {
+        Record& t = records_[i];
+        if (t.running()) {
+            if (keep != i) {
+                records_[keep] = t;
+                extras_[t.extra].record = static_cast<uint32_t>(keep);
+            }
+            ++keep;
             continue;
         }
-        t.onComplete = nullptr;
-        t.object.reset();
-        t.component.reset();
-        t.owner.reset();
-        free_.push_back(index);
+        Extra& x = extras_[t.extra];
+        x.onComplete = nullptr;
+        x.owner.reset();
+        x.serial = 0;
+        freeExtras_.push_back(t.extra);
     }
-    running_.resize(keep);
+    live_ = keep;
+    finished_ = 0;
 }
 
 void TweenManager::clearCache() {
-    for (uint32_t index : free_) records_[index].reset();
-    free_.clear();
-    while (!records_.empty() && !records_.back()) records_.pop_back();
-    holes_.clear();
-    for (size_t i = 0; i < records_.size(); ++i) {
-        if (!records_[i]) holes_.push_back(static_cast<uint32_t>(i));
+    records_.resize(live_);  // a walk under way reaches only records below live_
+    while (!extras_.empty() && extras_.back().serial == 0) extras_.pop_back();
+    freeExtras_.clear();
+    for (size_t i = 0; i < extras_.size(); ++i) {
+        if (extras_[i].serial == 0) freeExtras_.push_back(static_cast<uint32_t>(i));
     }
-    if (records_.empty()) {
+    if (records_.empty() && depth_ == 0) {
         records_.shrink_to_fit();
-        running_.shrink_to_fit();
-        free_.shrink_to_fit();
-        holes_.shrink_to_fit();
+        extras_.shrink_to_fit();
+        freeExtras_.shrink_to_fit();
     }
 }
 
 size_t TweenManager::activeCount() const {
     size_t n = 0;
-    for (uint32_t index : running_) n += records_[index]->running ? 1 : 0;
+    for (size_t i = 0; i < live_; ++i) n += records_[i].running() ? 1 : 0;
     return n;
 }
 
 size_t TweenManager::cachedCount() const {
-    return free_.size();
+    return records_.size() - live_;
 }
 
 TweenManager& tweens() {

@@ -44,7 +44,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace era {
@@ -75,7 +74,7 @@ public:
 
 private:
     friend class TweenManager;
-    TweenHandle(TweenManager* m, uint32_t index, uint32_t serial)
+    TweenHandle(TweenManager* m, uint32_t index, uint32_t serial)  // index: of the Extra
         : manager_(m), index_(index), serial_(serial) {}
     TweenManager* manager_ = nullptr;
     uint32_t index_ = 0;
@@ -127,23 +126,31 @@ public:
     // Ends the tweens whose targets the scene load is about to destroy.
     void sceneUnloading() override;
 
+    // Defined in tween.cpp: what a step reads of a tween, and the rest.
+    struct Record;
+    struct Extra;
+
 private:
     friend class TweenHandle;
-    struct Tween;
-    Tween* find(uint32_t index, uint32_t serial);
-    TweenHandle make(Tween*& out);
-    void advance(Tween& t, double delta);
-    void finish(Tween& t, bool runCallback);
-    void completeNow(Tween& t);
+    Record* find(uint32_t extra, uint32_t serial);
+    TweenHandle make(Object& target, void* address, Record*& out);
+    TweenHandle make(GameObject& target, Record*& out);
+    Extra& extraOf(const Record& t);
+    void advance(Record& t, double delta);
+    void finish(Record& t, bool runCallback);
+    void completeNow(Record& t);
     int killWhere(const void* target, bool value, bool complete);
     void release();
 
-    std::vector<std::unique_ptr<Tween>> records_;  // null: freed by clearCache
-    std::vector<uint32_t> running_;                // record indices, in creation order
-    std::vector<uint32_t> free_;                   // finished records ready for reuse
-    std::vector<uint32_t> holes_;                  // indices whose record was freed
+    // Records in creation order: [0, live_) running, or finished and waiting for
+    // the outermost walk to end; past live_, finished ones kept for reuse.
+    std::vector<Record> records_;
+    size_t live_ = 0;
+    std::vector<Extra> extras_;         // at the index a handle names
+    std::vector<uint32_t> freeExtras_;  // extras_ not in use
     uint32_t nextSerial_ = 1;
-    int depth_ = 0;  // > 0 while updating or killing: finished records wait
+    int depth_ = 0;          // > 0 while updating or killing: finished records wait
+    size_t finished_ = 0;    // finished since the last release
 };
 
 // The running engine's tween manager.
