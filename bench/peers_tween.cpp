@@ -3,9 +3,13 @@
 // N objects are tweened by us and N more by tweeny (the objects made in turn, so
 // both sets lie alike in memory): three floats (the local position) from the
 // start to (1, 2, 3), ease-out quadratic, an endless yoyo, durations 0.5 to 2 s.
-// Every iteration advances both by one 33 ms frame, timing each: a row reports
-// its own side's time, and ours also the ratio of the two (`vs_peer`, tweeny's
-// time over ours), so a noisy machine moves both alike.
+// The two take turns in runs of kRound frames of 33 ms, each frame timed: a row
+// reports its own side's time per frame, and ours also the ratio of the two
+// (`vs_peer`, tweeny's time over ours), so a noisy machine moves both alike.
+// Runs of frames, not single frames in turn: at 100k
+// tweeny touches about 50 MB a frame, which would push ours out of the shared
+// cache before each of its frames and make the figure the memory's, not ours.
+// The first frame of each run still pays for what the other side evicted.
 //
 // tweeny has no loops of its own: a yoyo is turning its direction at either end,
 // done inline here (its step callbacks would cost it more). It keeps the values
@@ -18,6 +22,8 @@
 #include "engine/tween/tween.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdint>  // before tweeny, which uses the fixed-width integers without it
 #include <tweeny/tweeny.h>
 
 #include <chrono>
@@ -28,6 +34,7 @@
 namespace {
 
 constexpr int kFrameMs = 33;
+constexpr int kRound = 16;  // frames each side runs in a row
 constexpr float kFrame = kFrameMs / 1000.0f;
 const glm::vec3 kTo{1.0f, 2.0f, 3.0f};
 
@@ -112,30 +119,44 @@ void BM_Tween(benchmark::State& state) {
         state.SkipWithError("ours and tweeny disagree on the workload");
         return;
     }
+    // One frame of this row's side per iteration; after every kRound of them,
+    // kRound frames of the other side, timed apart.
     using Clock = std::chrono::steady_clock;
-    double oursSeconds = 0.0;
-    double peerSeconds = 0.0;
-    const bench::AllocCount before = bench::allocations();
-    for (auto _ : state) {
+    auto seconds = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    };
+    auto stepMine = [&w] { side == Side::Ours ? w.stepOurs() : w.stepPeers(); };
+    auto stepOther = [&w] { side == Side::Ours ? w.stepPeers() : w.stepOurs(); };
+    double mineSeconds = 0.0;
+    double otherSeconds = 0.0;
+    int64_t otherFrames = 0;
+    uint64_t allocations = 0;
+    auto otherRound = [&] {
         const Clock::time_point t0 = Clock::now();
-        w.stepOurs();
+        for (int i = 0; i < kRound; ++i) stepOther();
+        otherSeconds += seconds(t0, Clock::now());
+        otherFrames += kRound;
+    };
+    int64_t frame = 0;
+    for (auto _ : state) {
+        const uint64_t before = bench::allocations().count;
+        const Clock::time_point t0 = Clock::now();
+        stepMine();
         const Clock::time_point t1 = Clock::now();
-        w.stepPeers();
-        const Clock::time_point t2 = Clock::now();
-        const double ours = std::chrono::duration<double>(t1 - t0).count();
-        const double peer = std::chrono::duration<double>(t2 - t1).count();
-        oursSeconds += ours;
-        peerSeconds += peer;
-        state.SetIterationTime(side == Side::Ours ? ours : peer);
+        allocations += bench::allocations().count - before;
+        mineSeconds += seconds(t0, t1);
+        state.SetIterationTime(seconds(t0, t1));
+        if (++frame % kRound == 0) otherRound();
     }
-    const bench::AllocCount after = bench::allocations();
+    if (otherFrames == 0) otherRound();
     if (w.ours->activeCount() != static_cast<size_t>(n)) state.SkipWithError("tweens ended");
-    const double tweens = static_cast<double>(n) * static_cast<double>(state.iterations());
-    state.counters["ns/tween"] = 1e9 * (side == Side::Ours ? oursSeconds : peerSeconds) / tweens;
+    const double mine = mineSeconds / static_cast<double>(state.iterations());
+    const double other = otherSeconds / static_cast<double>(otherFrames);
+    state.counters["ns/tween"] = 1e9 * mine / n;
     if constexpr (side == Side::Ours) {
-        state.counters["vs_peer"] = peerSeconds / oursSeconds;
-        state.counters["allocs/update"] = static_cast<double>(after.count - before.count) /
-                                          static_cast<double>(state.iterations());
+        state.counters["vs_peer"] = other / mine;
+        state.counters["allocs/update"] =
+            static_cast<double>(allocations) / static_cast<double>(state.iterations());
     }
 }
 

@@ -74,7 +74,7 @@ double ease(Ease e, double t) {
         case Ease::InQuad:
             return inPower(t, 2);
         case Ease::OutQuad:
-            return outPower(t, 2);
+            return ease_detail::outQuad(t);
         case Ease::InOutQuad:
             return inOutPower(t, 2);
         case Ease::InCubic:
@@ -146,11 +146,9 @@ double ease(Ease e, double t) {
 
 }  // namespace
 
-float evaluate(Ease e, float t) {
-    // Exact ends (Penner special-cases them for Expo and Elastic), and NaN reads as the start.
-    if (!(t > 0.0f)) return 0.0f;
-    if (t >= 1.0f) return 1.0f;
-    return static_cast<float>(ease(e, static_cast<double>(t)));
+// The ends are exact in evaluate() (Penner special-cases them for Expo and Elastic).
+double ease_detail::curve(Ease e, double t) {
+    return ease(e, t);
 }
 
 const char* easeName(Ease e) {

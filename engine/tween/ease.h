@@ -33,7 +33,22 @@ enum class Ease {
 // The tween library's default: ease-out quadratic.
 constexpr Ease kDefaultEase = Ease::OutQuad;
 
-float evaluate(Ease ease, float t);
+namespace ease_detail {
+// The curve of one easing for 0 < t < 1.
+double curve(Ease ease, double t);
+inline double outQuad(double t) {
+    const double u = 1.0 - t;
+    return 1.0 - u * u;
+}
+}  // namespace ease_detail
+
+// Inline for the ends and the default easing, which is most of a frame's tweens.
+inline float evaluate(Ease ease, float t) {
+    if (!(t > 0.0f)) return 0.0f;  // NaN reads as the start
+    if (t >= 1.0f) return 1.0f;
+    if (ease == Ease::OutQuad) return static_cast<float>(ease_detail::outQuad(t));
+    return static_cast<float>(ease_detail::curve(ease, t));
+}
 
 // "OutQuad"; "?" for a value outside the enumeration.
 const char* easeName(Ease ease);

@@ -30,16 +30,19 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // Rounding in the summed frame deltas must not cost a whole extra frame.
 constexpr double kEndSlack = 1e-6;
+// How many records ahead a step fetches the target: about as many as a cache
+// miss takes steps to come back.
+constexpr size_t kPrefetchAhead = 8;
 
 enum class Kind : uint8_t { LocalMove, LocalMoveX, LocalRotate, Rotate, LookAt, PunchScale, Value };
 
-float mix(float a, float b, float p) {
+[[gnu::always_inline]] inline float mix(float a, float b, float p) {
     if (p == 1.0f) return b;
     if (p == 0.0f) return a;
     return a + (b - a) * p;
 }
 
-glm::vec3 mix(const glm::vec3& a, const glm::vec3& b, float p) {
+[[gnu::always_inline]] inline glm::vec3 mix(const glm::vec3& a, const glm::vec3& b, float p) {
     return {mix(a.x, b.x, p), mix(a.y, b.y, p), mix(a.z, b.z, p)};
 }
 
@@ -145,7 +148,7 @@ namespace {
 using Record = TweenManager::Record;
 using Extra = TweenManager::Extra;
 
-void captureStart(Record& t, Extra& x) {
+[[gnu::noinline]] void captureStart(Record& t, Extra& x) {
     t.set(Record::kStarted, true);
     if (t.kind == Kind::Value) {
         t.from.x = x.property.get(t.component());
@@ -185,21 +188,8 @@ void captureStart(Record& t, Extra& x) {
     }
 }
 
-// Sets the target to where the tween is at `fraction` of one play. Moves need
-// nothing but the record; the other kinds read their Extra.
-void apply(const Record& t, Extra* extras, float fraction) {
-    const float p = evaluate(static_cast<Ease>(t.ease), fraction);
-    switch (t.kind) {
-        case Kind::LocalMove:
-            t.transform().localPosition = mix(t.from, t.to, p);
-            return;
-        case Kind::LocalMoveX:
-            t.transform().localPosition.x = mix(t.from.x, t.to.x, p);
-            return;
-        default:
-            break;
-    }
-    const Extra& x = extras[t.extra];
+// The kinds that read their Extra, kept out of the moves' loop.
+[[gnu::noinline]] void applyWithExtra(const Record& t, const Extra& x, float p) {
     switch (t.kind) {
         case Kind::Value:
             x.property.set(t.component(), mix(t.from.x, t.to.x, p));
@@ -222,10 +212,53 @@ void apply(const Record& t, Extra* extras, float fraction) {
     }
 }
 
+// Sets the target to where the tween is at `fraction` of one play. Moves need
+// nothing but the record.
+inline void apply(const Record& t, const Extra* extras, float fraction) {
+    const float p = evaluate(static_cast<Ease>(t.ease), fraction);
+    if (t.kind == Kind::LocalMove) {
+        t.transform().localPosition = mix(t.from, t.to, p);
+    } else if (t.kind == Kind::LocalMoveX) {
+        t.transform().localPosition.x = mix(t.from.x, t.to.x, p);
+    } else {
+        applyWithExtra(t, extras[t.extra], p);
+    }
+}
+
 // Where the last play ends: a yoyo with an even number of plays ends back at the start.
-void applyEnd(const Record& t, Extra* extras) {
+[[gnu::noinline]] void applyEnd(const Record& t, const Extra* extras) {
     bool backAtStart = t.loops > 0 && t.yoyo && (t.loops - 1) % 2 == 1;
     apply(t, extras, backAtStart ? 0.0f : 1.0f);
+}
+
+// Advances a started tween by `delta`: false when it has reached its end (and
+// the end value is set), for the caller to finish it.
+[[gnu::always_inline]] inline bool step(Record& t, const Extra* extras, double delta) {
+    const double duration = t.duration;
+    if (!(duration > 0.0)) {
+        applyEnd(t, extras);
+        return false;
+    }
+    t.elapsed += delta;
+    if (t.loops > 0) {
+        if (t.elapsed >= duration * t.loops - kEndSlack) {
+            applyEnd(t, extras);
+            return false;
+        }
+    } else if (t.elapsed >= 2.0 * duration) {
+        t.elapsed = std::fmod(t.elapsed, 2.0 * duration);  // keeps the yoyo's direction
+    }
+    // In the first play the second division would repeat the first: elapsed - 0 x duration is elapsed.
+    const double quotient = t.elapsed / duration;
+    double play = std::floor(quotient);
+    double fraction = std::clamp(play == 0.0 ? quotient : (t.elapsed - play * duration) / duration, 0.0, 1.0);
+    if (t.yoyo) {
+        // Odd plays run backwards; the integer test is fmod's answer, without its cost.
+        const bool odd = play < 9.0e15 ? (static_cast<int64_t>(play) & 1) != 0 : std::fmod(play, 2.0) == 1.0;
+        if (odd) fraction = 1.0 - fraction;
+    }
+    apply(t, extras, static_cast<float>(fraction));
+    return true;
 }
 
 }  // namespace
@@ -398,47 +431,23 @@ void TweenManager::update(float scaledDelta, float realDelta) {
     ++depth_;
     const ObjectTable& table = ObjectTable::get();
     // Tweens made by callbacks during this walk take their first step next frame.
-    // A callback may grow records_, so a record is looked up again after one.
+    // A callback may grow records_ and extras_, so both are looked up again after one.
+    // The targets lie wherever their objects were made: each is asked for a few
+    // records ahead, which its address in the record allows.
     const size_t count = live_;
     for (size_t i = 0; i < count; ++i) {
+        if (i + kPrefetchAhead < count) __builtin_prefetch(records_[i + kPrefetchAhead].target, 1);
         Record& t = records_[i];
         if (!t.running()) continue;
         if (!t.alive(table)) {
             finish(t, false);
             continue;
         }
-        advance(t, t.realTime() ? realDelta : scaledDelta);
+        if (!t.started()) captureStart(t, extras_[t.extra]);
+        if (!step(t, extras_.data(), t.realTime() ? realDelta : scaledDelta)) finish(t, true);
     }
     --depth_;
     release();
-}
-
-void TweenManager::advance(Record& t, double delta) {
-    if (!t.started()) captureStart(t, extras_[t.extra]);
-    const double duration = t.duration;
-    if (!(duration > 0.0)) {
-        applyEnd(t, extras_.data());
-        finish(t, true);
-        return;
-    }
-    t.elapsed += delta;
-    if (t.loops > 0) {
-        if (t.elapsed >= duration * t.loops - kEndSlack) {
-            applyEnd(t, extras_.data());
-            finish(t, true);
-            return;
-        }
-    } else if (t.elapsed >= 2.0 * duration) {
-        t.elapsed = std::fmod(t.elapsed, 2.0 * duration);  // keeps the yoyo's direction
-    }
-    double play = std::floor(t.elapsed / duration);
-    double fraction = std::clamp((t.elapsed - play * duration) / duration, 0.0, 1.0);
-    if (t.yoyo) {
-        // Odd plays run backwards; the integer test is fmod's answer, without its cost.
-        const bool odd = play < 9.0e15 ? (static_cast<int64_t>(play) & 1) != 0 : std::fmod(play, 2.0) == 1.0;
-        if (odd) fraction = 1.0 - fraction;
-    }
-    apply(t, extras_.data(), static_cast<float>(fraction));
 }
 
 // `t` may be gone from under its reference once this returns: the callback can grow records_.

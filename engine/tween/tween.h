@@ -136,7 +136,6 @@ private:
     TweenHandle make(Object& target, void* address, Record*& out);
     TweenHandle make(GameObject& target, Record*& out);
     Extra& extraOf(const Record& t);
-    void advance(Record& t, double delta);
     void finish(Record& t, bool runCallback);
     void completeNow(Record& t);
     int killWhere(const void* target, bool value, bool complete);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace era_tween_test {
 namespace {
@@ -286,6 +287,64 @@ TEST_F(TweenCache, aStaleHandleIsIgnoredEvenWhenItsRecordIsReused) {
     EXPECT_EQ(card.transform.localPosition.x, 2.0f);
     era::TweenHandle none;
     EXPECT_FALSE(none.SetEase(Ease::Linear).active());
+}
+
+// Finished tweens make room while others run: what runs keeps its handle, its
+// order among the tweens and its place in a walk.
+TEST_F(TweenCache, aHandleStillReachesItsTweenAfterFinishedOnesMakeRoomAndTheCacheIsCleared) {
+    era::GameObject& card = engine.createObject("Card");
+    era::GameObject& other = engine.createObject("Other");
+    era::TweenHandle quick = tweens().localMoveX(other, 1, 0.1f);
+    tweens().localMoveX(other, 2, 0.1f);
+    era::TweenHandle slow = tweens().localMoveX(card, 10, 1.0f).SetEase(Ease::Linear);
+    frames(4);
+    EXPECT_FALSE(quick.active());
+    EXPECT_NEAR(card.transform.localPosition.x, 10.0f * 4 / 30, 1e-4f) << "1 s, linear: 4 frames in";
+    tweens().clearCache();
+    ASSERT_TRUE(slow.active());
+    int completed = 0;
+    slow.SetLoops(2, LoopType::Yoyo).OnComplete([&] { ++completed; });
+    frames(30);
+    EXPECT_NEAR(card.transform.localPosition.x, 10.0f * 26 / 30, 1e-4f) << "on the way back";
+    EXPECT_EQ(completed, 0);
+    EXPECT_EQ(tweens().kill(card, true), 1);
+    EXPECT_EQ(card.transform.localPosition.x, 0.0f) << "two yoyo plays end where they began";
+    EXPECT_EQ(completed, 1);
+    EXPECT_FALSE(quick.SetEase(Ease::InBack).active()) << "still stale";
+}
+
+TEST_F(TweenCache, aTweenMadeLaterStillStepsLaterWhenItReusesAFinishedRecord) {
+    era::GameObject& card = engine.createObject("Card");
+    era::GameObject& other = engine.createObject("Other");
+    tweens().localMoveX(other, 1, 0.1f);
+    tweens().localMoveX(card, 10, 1.0f).SetEase(Ease::Linear);
+    frames(4);
+    ASSERT_EQ(tweens().cachedCount(), 1u);
+    tweens().localMoveX(card, -10, 1.0f).SetEase(Ease::Linear);
+    frames(3);
+    // Each frame the first puts x on its line and the later one then overrides it:
+    // the later one started from the first's 5-frame value and went 3/30 of the way.
+    const float start = 10.0f * 5 / 30;
+    EXPECT_NEAR(card.transform.localPosition.x, start + (-10.0f - start) * 3 / 30, 1e-4f);
+}
+
+TEST_F(TweenKill, aCallbackThatMakesManyTweensLeavesTheRestOfTheWalkIntact) {
+    era::GameObject& first = engine.createObject("First");
+    era::GameObject& later = engine.createObject("Later");
+    std::vector<era::GameObject*> targets;
+    for (int i = 0; i < 64; ++i) targets.push_back(&engine.createObject("Target"));
+    int laterDone = 0;
+    tweens().localMoveX(first, 1, 0.1f).OnComplete([&] {
+        for (era::GameObject* t : targets) tweens().localMoveX(*t, 5, 0.1f).OnComplete([] {});
+    });
+    tweens().localMoveX(later, 3, 0.2f).SetEase(Ease::Linear).OnComplete([&] { ++laterDone; });
+    frames(3);
+    EXPECT_NEAR(later.transform.localPosition.x, 1.5f, 1e-4f) << "stepped in the frame the pool grew";
+    EXPECT_EQ(targets.back()->transform.localPosition.x, 0.0f) << "their first step is next frame";
+    frames(3);
+    EXPECT_EQ(laterDone, 1);
+    for (era::GameObject* t : targets) EXPECT_EQ(t->transform.localPosition.x, 5.0f);
+    EXPECT_EQ(tweens().activeCount(), 0u);
 }
 
 // ---- Steady frames ---------------------------------------------------------------
