@@ -3,13 +3,13 @@
 // N objects are tweened by us and N more by tweeny (the objects made in turn, so
 // both sets lie alike in memory): three floats (the local position) from the
 // start to (1, 2, 3), ease-out quadratic, an endless yoyo, durations 0.5 to 2 s.
-// The two take turns in runs of kRound frames of 33 ms, each frame timed: a row
-// reports its own side's time per frame, and ours also the ratio of the two
-// (`vs_peer`, tweeny's time over ours), so a noisy machine moves both alike.
-// Runs of frames, not single frames in turn: at 100k
-// tweeny touches about 50 MB a frame, which would push ours out of the shared
-// cache before each of its frames and make the figure the memory's, not ours.
-// The first frame of each run still pays for what the other side evicted.
+// The two take turns in runs of kRound frames of 33 ms: a row reports its own
+// side's time per frame, and ours also the ratio of the two (`vs_peer`,
+// tweeny's time over ours), so a noisy machine moves both alike. Runs, not
+// single frames in turn: at 100k tweeny touches about 50 MB a frame, which would
+// push ours out of the shared cache before each of its frames and make the
+// figure the memory's, not ours. The first frame of each run still pays for
+// what the other side evicted.
 //
 // tweeny has no loops of its own: a yoyo is turning its direction at either end,
 // done inline here (its step callbacks would cost it more). It keeps the values
