@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>  // before tweeny, which uses the fixed-width integers without it
+
 #include <tweeny/tweeny.h>
 
 #include <chrono>
@@ -169,5 +170,15 @@ void BM_Tween_Tweeny(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Tween_Ours)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Tween_Tweeny)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Tween_Ours)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Tween_Tweeny)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);

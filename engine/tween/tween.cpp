@@ -68,7 +68,8 @@ glm::quat slerp(const glm::quat& a, const glm::quat& b, const Arc& arc, float p)
     if (p == 0.0f) return a;
     if (arc.cosTheta > 0.9995f) return glm::normalize(a + (b - a) * p);
     const float s = arc.sinTheta;
-    return glm::normalize(a * (std::sin((1.0f - p) * arc.theta) / s) + b * (std::sin(p * arc.theta) / s));
+    return glm::normalize(a * (std::sin((1.0f - p) * arc.theta) / s) +
+                          b * (std::sin(p * arc.theta) / s));
 }
 
 glm::quat shortestTo(const glm::quat& from, const glm::quat& to) {
@@ -101,13 +102,13 @@ bool survivesLoad(const GameObject& o) {
 struct alignas(64) TweenManager::Record {
     double elapsed = 0.0;
     float duration = 0.0f;
-    int32_t loops = 1;     // -1: forever
-    glm::vec3 from{0.0f};  // position, scale, x or value in .x
-    glm::vec3 to{0.0f};    // end position, x or value in .x, punch, look-at point
-    void* target = nullptr;  // the Transform, or the Component of a Value tween
-    uint32_t slot = 0;       // the target's object (the component for a Value tween),
-    uint32_t generation = 0; // as a Ref holds it
-    uint32_t extra = 0;      // its Extra, which names it to handles
+    int32_t loops = 1;        // -1: forever
+    glm::vec3 from{0.0f};     // position, scale, x or value in .x
+    glm::vec3 to{0.0f};       // end position, x or value in .x, punch, look-at point
+    void* target = nullptr;   // the Transform, or the Component of a Value tween
+    uint32_t slot = 0;        // the target's object (the component for a Value tween),
+    uint32_t generation = 0;  // as a Ref holds it
+    uint32_t extra = 0;       // its Extra, which names it to handles
     Kind kind = Kind::LocalMove;
     uint8_t ease = static_cast<uint8_t>(kDefaultEase);
     bool yoyo = false;
@@ -129,8 +130,8 @@ static_assert(sizeof(TweenManager::Record) == 64, "a record is one cache line");
 
 // What a step of a move does not read.
 struct TweenManager::Extra {
-    uint32_t serial = 0;  // 0: free
-    uint32_t record = 0;  // where its Record is in records_
+    uint32_t serial = 0;    // 0: free
+    uint32_t record = 0;    // where its Record is in records_
     bool hasOwner = false;  // made under a component: its callback needs it alive
     int vibrato = 10;
     float elasticity = 1.0f;
@@ -176,8 +177,9 @@ using Extra = TweenManager::Extra;
         case Kind::LookAt: {
             x.qFrom = tr.rotation();
             glm::vec3 dir = t.to - tr.position();
-            x.qTo = glm::dot(dir, dir) < 1e-12f ? x.qFrom
-                                                : shortestTo(x.qFrom, Transform::lookRotation(dir, x.up));
+            x.qTo = glm::dot(dir, dir) < 1e-12f
+                        ? x.qFrom
+                        : shortestTo(x.qFrom, Transform::lookRotation(dir, x.up));
             break;
         }
         case Kind::Value:
@@ -248,13 +250,15 @@ inline void apply(const Record& t, const Extra* extras, float fraction) {
     } else if (t.elapsed >= 2.0 * duration) {
         t.elapsed = std::fmod(t.elapsed, 2.0 * duration);  // keeps the yoyo's direction
     }
-    // In the first play the second division would repeat the first: elapsed - 0 x duration is elapsed.
+    // In the first play elapsed - 0 x duration is elapsed: the quotient is the fraction.
     const double quotient = t.elapsed / duration;
     double play = std::floor(quotient);
-    double fraction = std::clamp(play == 0.0 ? quotient : (t.elapsed - play * duration) / duration, 0.0, 1.0);
+    double fraction =
+        std::clamp(play == 0.0 ? quotient : (t.elapsed - play * duration) / duration, 0.0, 1.0);
     if (t.yoyo) {
         // Odd plays run backwards; the integer test is fmod's answer, without its cost.
-        const bool odd = play < 9.0e15 ? (static_cast<int64_t>(play) & 1) != 0 : std::fmod(play, 2.0) == 1.0;
+        const bool odd =
+            play < 9.0e15 ? (static_cast<int64_t>(play) & 1) != 0 : std::fmod(play, 2.0) == 1.0;
         if (odd) fraction = 1.0 - fraction;
     }
     apply(t, extras, static_cast<float>(fraction));
@@ -527,7 +531,7 @@ void TweenManager::sceneUnloading() {
     for (size_t i = 0; i < live_; ++i) {
         Record& t = records_[i];
         if (!t.running()) continue;
-        const GameObject* o = !t.alive(table)          ? nullptr
+        const GameObject* o = !t.alive(table)         ? nullptr
                               : t.kind == Kind::Value ? t.component().owner()
                                                       : &t.transform().gameObject();
         if (!o || !survivesLoad(*o)) finish(t, false);

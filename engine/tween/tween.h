@@ -148,8 +148,8 @@ private:
     std::vector<Extra> extras_;         // at the index a handle names
     std::vector<uint32_t> freeExtras_;  // extras_ not in use
     uint32_t nextSerial_ = 1;
-    int depth_ = 0;          // > 0 while updating or killing: finished records wait
-    size_t finished_ = 0;    // finished since the last release
+    int depth_ = 0;        // > 0 while updating or killing: finished records wait
+    size_t finished_ = 0;  // finished since the last release
 };
 
 // The running engine's tween manager.

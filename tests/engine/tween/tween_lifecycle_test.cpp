@@ -299,7 +299,8 @@ TEST_F(TweenCache, aHandleStillReachesItsTweenAfterFinishedOnesMakeRoomAndTheCac
     era::TweenHandle slow = tweens().localMoveX(card, 10, 1.0f).SetEase(Ease::Linear);
     frames(4);
     EXPECT_FALSE(quick.active());
-    EXPECT_NEAR(card.transform.localPosition.x, 10.0f * 4 / 30, 1e-4f) << "1 s, linear: 4 frames in";
+    EXPECT_NEAR(card.transform.localPosition.x, 10.0f * 4 / 30, 1e-4f)
+        << "1 s, linear: 4 frames in";
     tweens().clearCache();
     ASSERT_TRUE(slow.active());
     int completed = 0;
@@ -339,7 +340,8 @@ TEST_F(TweenKill, aCallbackThatMakesManyTweensLeavesTheRestOfTheWalkIntact) {
     });
     tweens().localMoveX(later, 3, 0.2f).SetEase(Ease::Linear).OnComplete([&] { ++laterDone; });
     frames(3);
-    EXPECT_NEAR(later.transform.localPosition.x, 1.5f, 1e-4f) << "stepped in the frame the pool grew";
+    EXPECT_NEAR(later.transform.localPosition.x, 1.5f, 1e-4f)
+        << "stepped in the frame the pool grew";
     EXPECT_EQ(targets.back()->transform.localPosition.x, 0.0f) << "their first step is next frame";
     frames(3);
     EXPECT_EQ(laterDone, 1);
