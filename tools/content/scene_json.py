@@ -29,8 +29,13 @@ def obj(name, position=None, rotation=None, scale=None, components=None, childre
 
 
 def mesh(prim, colour, offset=(0, 0, 0), size=(1, 1, 1), skinned=False, bone=None, alpha=1.0):
-    m = {"type": "SkinnedMeshRenderer" if skinned else "MeshRenderer", "mesh": prim,
-         "color": col(colour, alpha)}
+    """prim: a primitive's name, or a dict of drawing fields ({"shape": ..., "pattern": ...})."""
+    m = {"type": "SkinnedMeshRenderer" if skinned else "MeshRenderer"}
+    if isinstance(prim, dict):
+        m.update(prim)
+    else:
+        m["mesh"] = prim
+    m["color"] = col(colour, alpha)
     if any(offset):
         m["offset"] = [round(v, 4) for v in offset]
     if tuple(size) != (1, 1, 1):
