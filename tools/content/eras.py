@@ -183,6 +183,10 @@ def _era_1920s():
               waves=(30, 0.14), capped=False),
         lathe("Hips", "1920 middle fringe low", champagne, [(0.205, -0.3), (0.225, -0.5)], depth=0.82,
               waves=(34, 0.18), capped=False),
+        # The low sash's big bow on the hip.
+        prim("Hips", "Sphere", gold, (0.17, -0.02, 0.1), (0.12, 0.1, 0.06)),
+        prim("Hips", "Sphere", gold, (0.25, -0.02, 0.08), (0.12, 0.1, 0.06)),
+        prim("Hips", "Capsule", gold, (0.22, -0.14, 0.1), (0.05, 0.2, 0.03)),
     ]
     heel = [(-0.085, -0.07), (-0.058, -0.07), (-0.05, -0.035), (0.03, -0.058), (0.07, -0.07),
             (0.17, -0.07), (0.19, -0.058), (0.15, -0.035), (0.06, -0.03), (-0.03, -0.02),
@@ -192,6 +196,11 @@ def _era_1920s():
         bottom += shoe(s, "1920 bottom tstrap", BLACK, heel, 0.105)
         bottom += [prim("Foot" + s, "Box", gold, (0, -0.01, 0.05), (0.11, 0.02, 0.022)),    # the T's bar
                    prim("Foot" + s, "Box", gold, (0, -0.025, 0.09), (0.022, 0.02, 0.09))]   # ...and stem
+        # Sheer stockings rolled down to just under the knee.
+        bottom += leg_tube(s, "1920 bottom stocking", rgb("#c9a58a"),
+                           [(0.07, -0.44), (0.064, -0.56), (0.058, -0.7), (0.05, -0.86)])
+        bottom += [lathe("Leg" + s, "1920 bottom roll", rgb("#b08a6e"), [(0.07, -0.47), (0.078, -0.45),
+                                                                         (0.07, -0.43)])]
     return top, middle, bottom
 
 
@@ -208,10 +217,11 @@ def _era_1930s():
         lathe("Torso", "1930 top stole", fur,
               [(0.2, 0.38), (0.27, 0.42), (0.29, 0.47), (0.25, 0.52), (0.17, 0.53)],
               depth=0.62, waves=(18, 0.08)),
-        lathe("ArmL", "1930 top stole end", fur, [(0.07, 0.0), (0.085, -0.1), (0.07, -0.22)],
-              waves=(10, 0.1)),
-        lathe("ArmR", "1930 top stole end", fur, [(0.07, 0.0), (0.085, -0.1), (0.07, -0.22)],
-              waves=(10, 0.1)),
+        # Long satin opera gloves, elbow to fingertips.
+        lathe("ArmL", "1930 top glove", silver, [(0.062, -0.24), (0.056, -0.4), (0.05, -0.52),
+                                                  (0.045, -0.6)], capped=True),
+        lathe("ArmR", "1930 top glove", silver, [(0.062, -0.24), (0.056, -0.4), (0.05, -0.52),
+                                                  (0.045, -0.6)], capped=True),
         # Platinum finger waves: a sleek waved cap of hair, and a jewelled clip.
         lathe("Head", "1930 top waves", platinum,
               [(0.0, 0.205), (0.1, 0.19), (0.148, 0.13), (0.158, 0.08), (0.152, 0.06)],
@@ -269,7 +279,7 @@ def _era_1940s():
     middle = [
         # A-line knee-length skirt in knife pleats.
         lathe("Hips", "1940 middle skirt", navy,
-              [(0.158, 0.07), (0.19, -0.06), (0.25, -0.3), (0.29, -0.52)], depth=0.8,
+              [(0.158, 0.07), (0.19, -0.06), (0.25, -0.3), (0.33, -0.64)], depth=0.8,
               waves=(22, 0.04), capped=False, pat=pattern("Dots", rgb("#e8e1cf"), 10)),
     ]
     wedge = [(-0.08, -0.07), (0.17, -0.07), (0.18, -0.055), (0.16, -0.035), (0.08, -0.02),
@@ -280,6 +290,8 @@ def _era_1940s():
                                                                  (0.16, -0.05), (0.02, -0.045),
                                                                  (-0.085, -0.015)], 0.11)
         bottom += shoe(s, "1940 bottom upper", red, wedge, 0.1)
+        # White ankle socks turned down over the strap.
+        bottom += leg_tube(s, "1940 bottom sock", WHITE, [(0.07, -0.78), (0.074, -0.8), (0.06, -0.86)])
     return top, middle, bottom
 
 
@@ -322,8 +334,8 @@ def _era_1950s():
         bottom += [prim("Foot" + s, "Box", BLACK, (0, -0.032, 0.05), (0.125, 0.075, 0.1)),   # the saddle
                    prim("Foot" + s, "Box", rgb("#8a2a20"), (0, -0.065, 0.05), (0.125, 0.012, 0.26))]
         # Bobby socks folded over at the ankle.
-        bottom += leg_tube(s, "1950 bottom sock", WHITE, [(0.066, -0.72), (0.07, -0.76), (0.062, -0.86)],
-                           waves=(14, 0.05))
+        bottom += leg_tube(s, "1950 bottom sock", WHITE, [(0.068, -0.6), (0.078, -0.62), (0.074, -0.67),
+                                                          (0.062, -0.86)], waves=(14, 0.05))
     return top, middle, bottom
 
 
@@ -347,11 +359,15 @@ def _era_1960s():
     middle = [
         # The mini: an A-line trapeze well above the knee.
         lathe("Hips", "1960 middle mini", white,
-              [(0.19, 0.08), (0.205, -0.02), (0.24, -0.2), (0.255, -0.26)], depth=0.84,
-              capped=False, pat=op_art),
-        lathe("Hips", "1960 middle hem", orange, [(0.253, -0.245), (0.258, -0.27)], depth=0.84,
-              capped=False),
+              [(0.19, 0.08), (0.205, -0.02), (0.25, -0.21)], depth=0.82, capped=False, pat=op_art),
+        lathe("Hips", "1960 middle hem", orange, [(0.248, -0.195), (0.252, -0.22)], depth=0.82, capped=False),
+        # Opaque orange tights, and a big ring belt slung low, mod-style.
+        lathe("Hips", "1960 middle belt", orange, [(0.2, 0.0), (0.203, 0.03)], depth=0.8),
+        prim("Hips", "Sphere", orange, (0, 0.015, 0.165), (0.09, 0.09, 0.025)),
     ]
+    for s in ("L", "R"):
+        middle += leg_tube(s, "1960 middle tights", orange, [(0.07, 0.0), (0.062, -0.4), (0.052, -0.7),
+                                                             (0.05, -0.86)])
     boot = [(-0.075, -0.07), (0.17, -0.07), (0.19, -0.055), (0.16, -0.03), (0.07, -0.005),
             (0.04, 0.1), (-0.06, 0.1), (-0.08, -0.02)]
     bottom = []
@@ -375,8 +391,8 @@ def _era_1970s():
                 [(-0.24, 0.42), (-0.08, 0.56), (0.0, 0.44), (0.08, 0.56), (0.24, 0.42), (0.03, 0.38),
                  (0.0, 0.3), (-0.03, 0.38)], 0.03, at=(0, 0, 0.12), axis="z"),
         # Round tinted glasses.
-        prim("Head", "Cylinder", rgb("#c77a2a"), (0.06, 0.03, 0.135), (0.1, 0.02, 0.1)),
-        prim("Head", "Cylinder", rgb("#c77a2a"), (-0.06, 0.03, 0.135), (0.1, 0.02, 0.1)),
+        prim("Head", "Sphere", rgb("#c77a2a"), (0.06, 0.03, 0.135), (0.1, 0.09, 0.02)),
+        prim("Head", "Sphere", rgb("#c77a2a"), (-0.06, 0.03, 0.135), (0.1, 0.09, 0.02)),
         # A headband across the brow, hippie-style.
         lathe("Head", "1970 top headband", brown, [(0.162, 0.07), (0.164, 0.1)], at=(0, 0, -0.02)),
     ]
@@ -391,7 +407,7 @@ def _era_1970s():
     ]
     for s in ("L", "R"):
         middle += leg_tube(s, "1970 middle bell", denim,
-                           [(0.09, 0.02), (0.078, -0.25), (0.068, -0.45), (0.11, -0.7), (0.165, -0.86)])
+                           [(0.09, 0.02), (0.076, -0.25), (0.066, -0.42), (0.12, -0.68), (0.19, -0.87)])
     platform = [(-0.085, 0.0), (0.19, -0.005), (0.185, 0.025), (0.1, 0.045), (0.03, 0.07),
                 (-0.07, 0.08), (-0.09, 0.04)]
     bottom = []
@@ -462,16 +478,20 @@ def _era_1990s():
               [(0.0, 0.25), (0.13, 0.24), (0.158, 0.17), (0.168, 0.115), (0.25, 0.065), (0.245, 0.052)],
               at=(0, 0, -0.01)),
     ]
-    top += sleeve("L", "1990 top sleeve", red, 0.56, cuff=0.085, top=0.098, pat=plaid)
-    top += sleeve("R", "1990 top sleeve", red, 0.56, cuff=0.085, top=0.098, pat=plaid)
+    for s in ("L", "R"):
+        # Sleeves rolled up to the elbow over a grey thermal.
+        top += sleeve(s, "1990 top sleeve", red, 0.26, cuff=0.09, top=0.1, pat=plaid)
+        top += [lathe("Arm" + s, "1990 top roll", rgb("#7a1c1f"), [(0.092, -0.24), (0.097, -0.27), (0.092, -0.3)]),
+                lathe("Arm" + s, "1990 top thermal", rgb("#9a9a9a"), [(0.06, -0.28), (0.056, -0.5), (0.058, -0.55)],
+                      capped=False)]
     middle = [
         # Baggy low jeans, wide and straight, pooling over the shoes.
-        lathe("Hips", "1990 middle seat", denim, [(0.17, 0.04), (0.2, -0.06), (0.2, -0.16)], depth=0.76),
+        lathe("Hips", "1990 middle seat", denim, [(0.17, 0.04), (0.215, -0.06), (0.22, -0.16)], depth=0.76),
         prim("Hips", "Box", rgb("#5a3a22"), (0, 0.03, 0), (0.35, 0.04, 0.26)),
     ]
     for s in ("L", "R"):
         middle += leg_tube(s, "1990 middle leg", denim,
-                           [(0.11, 0.0), (0.11, -0.4), (0.112, -0.7), (0.125, -0.86)])
+                           [(0.104, 0.0), (0.108, -0.4), (0.114, -0.7), (0.126, -0.87)])
     boot = [(-0.085, -0.07), (0.18, -0.07), (0.19, -0.04), (0.16, -0.005), (0.08, 0.02),
             (0.05, 0.12), (-0.07, 0.12), (-0.09, -0.02)]
     bottom = []
@@ -516,7 +536,7 @@ def _era_2000s():
     ]
     for s in ("L", "R"):
         middle += leg_tube(s, "2000 middle flare", denim,
-                           [(0.085, -0.02), (0.072, -0.3), (0.066, -0.5), (0.095, -0.75), (0.12, -0.87)])
+                           [(0.08, -0.02), (0.068, -0.3), (0.062, -0.52), (0.095, -0.72), (0.155, -0.87)])
     ugg = [(-0.08, -0.07), (0.17, -0.07), (0.185, -0.04), (0.17, -0.0), (0.1, 0.02), (0.06, 0.06),
            (-0.07, 0.06), (-0.09, -0.03)]
     bottom = []
@@ -539,6 +559,8 @@ def _era_2010s():
                (0.09, 0.57)], depth=0.78, waves=(26, 0.025), pat=pattern("Stripes", rgb("#c6b89f"), 9)),
         lathe("Torso", "2010 top rib", rgb("#cbbfa8"), [(0.232, -0.23), (0.236, -0.16)], depth=0.78,
               waves=(30, 0.05), capped=False),
+        lathe("Torso", "2010 top rollneck", oat, [(0.09, 0.5), (0.13, 0.54), (0.13, 0.6), (0.1, 0.63)],
+              depth=0.9, waves=(18, 0.05)),
         # A slouchy beanie with a pompom.
         lathe("Head", "2010 top beanie", charcoal,
               [(0.0, 0.28), (0.1, 0.272), (0.15, 0.21), (0.165, 0.14), (0.168, 0.09), (0.165, 0.07)],
@@ -557,8 +579,8 @@ def _era_2010s():
     ]
     for s in ("L", "R"):
         middle += leg_tube(s, "2010 middle skinny", indigo,
-                           [(0.074, 0.0), (0.066, -0.3), (0.056, -0.5), (0.05, -0.78)])
-        middle += [lathe("Leg" + s, "2010 middle turnup", rgb("#3a4f80"), [(0.053, -0.76), (0.056, -0.8)],
+                           [(0.07, 0.0), (0.062, -0.3), (0.054, -0.5), (0.05, -0.7)])
+        middle += [lathe("Leg" + s, "2010 middle turnup", rgb("#3a4f80"), [(0.055, -0.68), (0.057, -0.73)],
                          capped=False),
                    prim("Leg" + s, "Box", rgb("#c8d2e6"), (0, -0.42, 0.055), (0.06, 0.03, 0.02))]
     sneaker = [(-0.075, -0.07), (0.17, -0.07), (0.18, -0.05), (0.15, -0.025), (0.06, -0.008),
