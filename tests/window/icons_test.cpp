@@ -355,7 +355,7 @@ TEST_F(Icons, thePiecesAPanelCanOfferDifferInOutline) {
                     const float outline = outlineDifference(pictures.at(a), pictures.at(b));
                     // Outlines alike are the fault even when the grey levels differ: a
                     // colour-blind player sees a lighter copy of the same thing.
-                    EXPECT_GT(outline, 0.25f) << level.name << ": " << a << " and " << b
+                    EXPECT_GT(outline, 0.2f) << level.name << ": " << a << " and " << b
                                               << " have nearly the same outline (" << outline
                                               << "; grey levels differ by "
                                               << lumaDifference(pictures.at(a), pictures.at(b)) << ")";

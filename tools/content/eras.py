@@ -105,16 +105,6 @@ def prim(bone, kind, colour, at, size, pat=None):
     return (bone, d, colour, tuple(at), tuple(size))
 
 
-def both(make, *args, **kw):
-    """The same part on the left and right limb: make("L", ...) and make("R", ...)."""
-    return make("L", *args, **kw) + make("R", *args, **kw)
-
-
-def mirror_x(parts):
-    """Parts on the figure's left copied to its right (x negated)."""
-    return parts + [(b, d, c, (-o[0], o[1], o[2]), s) for (b, d, c, o, s) in parts]
-
-
 # ---- Shared cuts (sizes fit the figure of characters.py) ---------------------
 
 TORSO_DEPTH = 0.72  # a torso's front-to-back radius against its width
@@ -177,12 +167,12 @@ def _era_1920s():
     middle = [
         # Drop waist at the hip, a straight skirt, two tiers of fringe to the knee.
         lathe("Hips", "1920 middle skirt", champagne,
-              [(0.172, 0.02), (0.19, -0.1), (0.195, -0.24)], depth=0.78, capped=False,
+              [(0.172, 0.02), (0.185, -0.1), (0.188, -0.24)], depth=0.78, capped=False,
               pat=pattern("Zigzag", gold, 6)),
         lathe("Hips", "1920 middle fringe", gold, [(0.2, -0.18), (0.21, -0.33)], depth=0.8,
               waves=(30, 0.14), capped=False),
-        lathe("Hips", "1920 middle fringe low", champagne, [(0.205, -0.3), (0.225, -0.5)], depth=0.82,
-              waves=(34, 0.18), capped=False),
+        lathe("Hips", "1920 middle fringe low", champagne, [(0.198, -0.3), (0.2, -0.45), (0.205, -0.56)],
+              depth=0.82, waves=(34, 0.2), capped=False),
         # The low sash's big bow on the hip.
         prim("Hips", "Sphere", gold, (0.17, -0.02, 0.1), (0.12, 0.1, 0.06)),
         prim("Hips", "Sphere", gold, (0.25, -0.02, 0.08), (0.12, 0.1, 0.06)),
@@ -205,7 +195,7 @@ def _era_1920s():
 
 
 def _era_1930s():
-    satin, fur, platinum, silver = rgb("#b9a6d9"), rgb("#f4efe6"), rgb("#efe0a8"), rgb("#d2d5de")
+    satin, fur, platinum, silver = rgb("#b9a6d9"), rgb("#f4efe6"), rgb("#efe0a8"), rgb("#a9adbb")
     top = [
         # A bias-cut halter bodice with a cowl, bare shoulders.
         lathe("Torso", "1930 top bodice", satin,
@@ -279,7 +269,7 @@ def _era_1940s():
     middle = [
         # A-line knee-length skirt in knife pleats.
         lathe("Hips", "1940 middle skirt", navy,
-              [(0.158, 0.07), (0.19, -0.06), (0.25, -0.3), (0.33, -0.64)], depth=0.8,
+              [(0.158, 0.07), (0.19, -0.06), (0.26, -0.3), (0.36, -0.64)], depth=0.82,
               waves=(22, 0.04), capped=False, pat=pattern("Dots", rgb("#e8e1cf"), 10)),
     ]
     wedge = [(-0.08, -0.07), (0.17, -0.07), (0.18, -0.055), (0.16, -0.035), (0.08, -0.02),
@@ -359,8 +349,8 @@ def _era_1960s():
     middle = [
         # The mini: an A-line trapeze well above the knee.
         lathe("Hips", "1960 middle mini", white,
-              [(0.19, 0.08), (0.205, -0.02), (0.25, -0.21)], depth=0.82, capped=False, pat=op_art),
-        lathe("Hips", "1960 middle hem", orange, [(0.248, -0.195), (0.252, -0.22)], depth=0.82, capped=False),
+              [(0.19, 0.08), (0.21, -0.02), (0.28, -0.21)], depth=0.82, capped=False, pat=op_art),
+        lathe("Hips", "1960 middle hem", orange, [(0.277, -0.195), (0.282, -0.22)], depth=0.82, capped=False),
         # Opaque orange tights, and a big ring belt slung low, mod-style.
         lathe("Hips", "1960 middle belt", orange, [(0.2, 0.0), (0.203, 0.03)], depth=0.8),
         prim("Hips", "Sphere", orange, (0, 0.015, 0.165), (0.09, 0.09, 0.025)),
@@ -414,7 +404,7 @@ def _era_1970s():
     for s in ("L", "R"):
         bottom += shoe(s, "1970 bottom platform", rgb("#b98a4c"),
                        [(-0.09, -0.07), (0.18, -0.07), (0.195, -0.0), (-0.09, 0.02)], 0.13)
-        bottom += shoe(s, "1970 bottom upper", rgb("#e8c07a"), platform, 0.12)
+        bottom += shoe(s, "1970 bottom upper", rgb("#ffc21f"), platform, 0.12)
         bottom += [prim("Foot" + s, "Box", brown, (0, -0.035, 0.05), (0.135, 0.02, 0.285))]
     return top, middle, bottom
 
@@ -479,11 +469,9 @@ def _era_1990s():
               at=(0, 0, -0.01)),
     ]
     for s in ("L", "R"):
-        # Sleeves rolled up to the elbow over a grey thermal.
-        top += sleeve(s, "1990 top sleeve", red, 0.26, cuff=0.09, top=0.1, pat=plaid)
-        top += [lathe("Arm" + s, "1990 top roll", rgb("#7a1c1f"), [(0.092, -0.24), (0.097, -0.27), (0.092, -0.3)]),
-                lathe("Arm" + s, "1990 top thermal", rgb("#9a9a9a"), [(0.06, -0.28), (0.056, -0.5), (0.058, -0.55)],
-                      capped=False)]
+        # Sleeves pushed up the forearm.
+        top += sleeve(s, "1990 top sleeve", red, 0.4, cuff=0.09, top=0.1, pat=plaid)
+        top += [lathe("Arm" + s, "1990 top roll", rgb("#7a1c1f"), [(0.092, -0.37), (0.098, -0.4), (0.092, -0.43)])]
     middle = [
         # Baggy low jeans, wide and straight, pooling over the shoes.
         lathe("Hips", "1990 middle seat", denim, [(0.17, 0.04), (0.215, -0.06), (0.22, -0.16)], depth=0.76),
@@ -590,7 +578,8 @@ def _era_2010s():
         # Clean white low sneakers, a green heel tab, bare ankles.
         bottom += shoe(s, "2010 bottom sneaker", white, sneaker, 0.115)
         bottom += [prim("Foot" + s, "Box", rgb("#2f9e62"), (0, -0.005, -0.078), (0.08, 0.04, 0.02)),
-                   prim("Foot" + s, "Box", rgb("#e0e0e0"), (0, -0.06, 0.05), (0.12, 0.02, 0.255))]
+                   prim("Foot" + s, "Box", rgb("#3ccf91"), (0, -0.06, 0.05), (0.12, 0.022, 0.258)),
+                   prim("Foot" + s, "Box", rgb("#2f9e62"), (0, -0.035, 0.04), (0.118, 0.018, 0.12))]
     return top, middle, bottom
 
 
@@ -659,61 +648,78 @@ ERAS = [
 ]
 
 
-def _m(*parts):
-    return list(parts)
+# The companion: one cut of jacket, trousers and shoes, and each era's colours and marks.
+MALE_LEGS = {
+    "straight": [(0.088, 0.0), (0.084, -0.4), (0.08, -0.86)],
+    "slim": [(0.086, 0.0), (0.08, -0.4), (0.077, -0.86)],
+    "flare": [(0.09, 0.0), (0.076, -0.42), (0.13, -0.7), (0.17, -0.87)],
+    "baggy": [(0.11, 0.0), (0.112, -0.4), (0.122, -0.87)],
+    "cuffed": [(0.088, 0.0), (0.084, -0.4), (0.082, -0.74), (0.094, -0.76), (0.094, -0.82), (0.082, -0.84)],
+}
 
 
 def male_outfit(era):
     """The companion's outfit of an era, cut from the same colours."""
     key = era["key"]
-    jacket = lambda c, w=0.44: ("Torso", "Capsule", rgb(c), (0, 0.24, 0), (w, 0.6, 0.3))
-    top = {
-        "1920s": [jacket("#2a2a3a"), ("Head", "Cylinder", rgb("#1a1a1a"), (0, 0.16, 0), (0.3, 0.12, 0.3))],
-        "1950s": [jacket("#f2f2f2"), ("Torso", "Box", rgb("#d6343c"), (0, 0.1, 0.15), (0.46, 0.05, 0.02))],
-        "1970s": [jacket("#d9b24a"), ("Torso", "Box", rgb("#fff1d6"), (0, 0.52, 0.12), (0.4, 0.06, 0.1))],
-        "1980s": [jacket("#3c5bff", 0.5)],
-        "1990s": [jacket("#3f6b3a", 0.46)],
-        "2000s": [jacket("#8fd3ff")],
-        "2010s": [jacket("#3ccf91", 0.46)],
-        # A black dinner jacket, white shirt front and a bow tie.
-        "1930s": [jacket("#15151a"), ("Torso", "Box", WHITE, (0, 0.36, 0.15), (0.14, 0.3, 0.02)),
-                  ("Torso", "Box", BLACK, (0, 0.5, 0.16), (0.12, 0.04, 0.02))],
-        # A wide-shouldered brown suit and a fedora.
-        "1940s": [jacket("#6b4a32", 0.5), ("Torso", "Box", rgb("#c8252f"), (0, 0.34, 0.155), (0.05, 0.3, 0.02)),
-                  lathe("Head", "1940 male fedora", rgb("#3a2a1e"),
-                        [(0.0, 0.25), (0.12, 0.24), (0.15, 0.12), (0.24, 0.09), (0.23, 0.075)])],
-        # A slim charcoal mod suit and a skinny black tie.
-        "1960s": [jacket("#4a4d55", 0.42), ("Torso", "Box", WHITE, (0, 0.4, 0.15), (0.12, 0.22, 0.02)),
-                  ("Torso", "Box", BLACK, (0, 0.36, 0.162), (0.03, 0.28, 0.02))],
-        # An oversized sage hoodie.
-        "2020s": [jacket("#9fbf9a", 0.5), ("Torso", "Sphere", rgb("#9fbf9a"), (0, 0.56, -0.1), (0.32, 0.18, 0.16))],
+    # shirt or jacket, sleeve length, trousers, leg cut, shoes, shoe height, extras on top
+    look = {
+        "1920s": ("#3a3a4a", 0.52, "#3a3a4a", "straight", "#3a1f10", 0.0, [
+            lathe("Head", "male 1920 boater", rgb("#e8d08a"), [(0.0, 0.22), (0.15, 0.22), (0.15, 0.15),
+                                                                (0.24, 0.14), (0.24, 0.125)]),
+            prim("Torso", "Box", rgb("#c9a24a"), (0, 0.5, 0.16), (0.1, 0.04, 0.03))]),
+        "1930s": ("#15151a", 0.52, "#15151a", "straight", "#0d0d0d", 0.0, [
+            extrude("Torso", "male 1930 front", WHITE, [(-0.07, 0.2), (0.07, 0.2), (0.09, 0.52), (-0.09, 0.52)],
+                    0.02, at=(0, 0, 0.155), axis="z"),
+            prim("Torso", "Box", BLACK, (0, 0.5, 0.17), (0.12, 0.04, 0.02))]),
+        "1940s": ("#6b4a32", 0.52, "#6b4a32", "straight", "#4a2a18", 0.0, [
+            prim("Torso", "Box", rgb("#c8252f"), (0, 0.34, 0.158), (0.05, 0.3, 0.02)),
+            lathe("Head", "male 1940 fedora", rgb("#3a2a1e"),
+                  [(0.0, 0.25), (0.12, 0.24), (0.15, 0.13), (0.24, 0.1), (0.23, 0.085)])]),
+        "1950s": ("#1a1a1a", 0.5, "#2f4f8f", "cuffed", "#111111", 0.0, [
+            extrude("Torso", "male 1950 tee", WHITE, [(-0.08, -0.02), (0.08, -0.02), (0.08, 0.5), (-0.08, 0.5)],
+                    0.02, at=(0, 0, 0.158), axis="z")]),
+        "1960s": ("#4a4d55", 0.52, "#4a4d55", "slim", "#111111", 0.03, [
+            extrude("Torso", "male 1960 shirt", WHITE, [(-0.05, 0.2), (0.05, 0.2), (0.07, 0.52), (-0.07, 0.52)],
+                    0.02, at=(0, 0, 0.155), axis="z"),
+            prim("Torso", "Box", BLACK, (0, 0.36, 0.166), (0.025, 0.3, 0.02))]),
+        "1970s": ("#d9b24a", 0.52, "#5a3a1b", "flare", "#d9c9a3", 0.05, [
+            extrude("Torso", "1970 top collar", rgb("#fff1d6"),
+                    [(-0.24, 0.42), (-0.08, 0.56), (0.0, 0.44), (0.08, 0.56), (0.24, 0.42), (0.03, 0.38),
+                     (0.0, 0.3), (-0.03, 0.38)], 0.03, at=(0, 0, 0.13), axis="z")]),
+        "1980s": ("#3c5bff", 0.52, "#e0e0e0", "straight", "#ffffff", 0.02, [
+            prim("Torso", "Box", rgb("#ff3ca6"), (0, 0.3, 0.16), (0.42, 0.06, 0.02)),
+            lathe("Head", "1980 top sweatband", rgb("#f4ff3c"), [(0.16, 0.05), (0.165, 0.08), (0.16, 0.11)],
+                  at=(0, 0, -0.01), waves=(16, 0.03))]),
+        "1990s": ("#3f6b3a", 0.52, "#4f78a8", "baggy", "#111111", 0.05, [
+            lathe("Head", "2010 top beanie", rgb("#2f3b2f"),
+                  [(0.0, 0.28), (0.1, 0.272), (0.15, 0.21), (0.165, 0.14), (0.168, 0.09), (0.165, 0.07)],
+                  at=(0, 0, -0.03), waves=(20, 0.03))]),
+        "2000s": ("#8fd3ff", 0.5, "#6f6f6f", "baggy", "#f0f0f0", 0.02, [
+            lathe("Head", "2000 top crown", WHITE, [(0.0, 0.23), (0.12, 0.215), (0.16, 0.14), (0.165, 0.07)],
+                  at=(0, 0, -0.01)),
+            extrude("Head", "2000 top brim", rgb("#2f6fd1"), [(0.05, 0.08), (0.24, 0.07), (0.27, 0.055),
+                                                               (0.12, 0.06), (0.05, 0.06)], 0.25)]),
+        "2010s": ("#3ccf91", 0.52, "#20242a", "slim", "#ff6f3c", 0.02, [
+            prim("Torso", "Sphere", rgb("#3ccf91"), (0, 0.56, -0.11), (0.32, 0.18, 0.16))]),
+        "2020s": ("#9fbf9a", 0.54, "#b5a57a", "baggy", "#f1ede4", 0.06, [
+            prim("Torso", "Sphere", rgb("#9fbf9a"), (0, 0.56, -0.11), (0.34, 0.2, 0.17)),
+            lathe("Head", "1990 top bucket", rgb("#1c1c1f"),
+                  [(0.0, 0.25), (0.13, 0.24), (0.158, 0.17), (0.168, 0.115), (0.25, 0.065), (0.245, 0.052)],
+                  at=(0, 0, -0.01))]),
     }[key]
-    middle = trouser_legs({
-        "1920s": rgb("#2a2a3a"), "1950s": rgb("#2f4f8f"), "1970s": rgb("#5a3a1b"),
-        "1980s": rgb("#e0e0e0"), "1990s": rgb("#4f78a8"), "2000s": rgb("#6f6f6f"),
-        "2010s": rgb("#20242a"), "1930s": rgb("#15151a"), "1940s": rgb("#6b4a32"),
-        "1960s": rgb("#4a4d55"), "2020s": rgb("#b5a57a")}[key],
-        flare=rgb("#5a3a1b") if key == "1970s" else None)
-    bottom = shoes({
-        "1920s": rgb("#3a1f10"), "1950s": rgb("#111111"), "1970s": rgb("#d9c9a3"),
-        "1980s": rgb("#ffffff"), "1990s": rgb("#111111"), "2000s": rgb("#f0f0f0"),
-        "2010s": rgb("#ff6f3c"), "1930s": rgb("#0d0d0d"), "1940s": rgb("#4a2a18"),
-        "1960s": rgb("#111111"), "2020s": rgb("#f1ede4")}[key],
-        0.14 if key not in ("1970s", "2020s") else 0.22, 0.3)
+    jacket, sleeve_len, legs, cut, shoe_col, lift, extras = look
+    top = [lathe("Torso", "male top", rgb(jacket),
+                 [(0.19, -0.06), (0.2, 0.1), (0.205, 0.3), (0.21, 0.44), (0.18, 0.52), (0.08, 0.57)],
+                 depth=0.72)]
+    for s in ("L", "R"):
+        top += sleeve(s, f"male sleeve {sleeve_len}", rgb(jacket), sleeve_len, cuff=0.07, top=0.088)
+    top += extras
+    middle = [lathe("Hips", "male seat", rgb(legs), [(0.19, 0.08), (0.2, -0.04), (0.19, -0.12)], depth=0.74)]
+    for s in ("L", "R"):
+        middle += leg_tube(s, f"male leg {cut}", rgb(legs), MALE_LEGS[cut])
+    shoe_outline = [(-0.09, -0.07), (0.19, -0.07), (0.2, -0.04 + lift), (0.16, -0.01 + lift),
+                    (0.06, 0.01 + lift), (0.02, 0.04 + lift), (-0.08, 0.04 + lift), (-0.095, -0.02)]
+    bottom = []
+    for s in ("L", "R"):
+        bottom += shoe(s, f"male shoe {lift}", rgb(shoe_col), shoe_outline, 0.13)
     return {"top": top, "middle": middle, "bottom": bottom}
-
-
-def trouser_legs(colour, flare=None, rise=0.08):
-    parts = [("Hips", "Box", colour, (0, rise, 0), (0.36, 0.2, 0.24)),
-             ("LegL", "Capsule", colour, (0, -0.36, 0), (0.16, 0.78, 0.16)),
-             ("LegR", "Capsule", colour, (0, -0.36, 0), (0.16, 0.78, 0.16))]
-    if flare:
-        parts += [("LegL", "Cone", flare, (0, -0.72, 0), (0.3, 0.3, 0.3)),
-                  ("LegR", "Cone", flare, (0, -0.72, 0), (0.3, 0.3, 0.3))]
-    return parts
-
-
-def shoes(colour, height=0.1, length=0.26, extra=None):
-    parts = [("FootL", "Box", colour, (0, height / 2 - 0.05, 0.05), (0.14, height, length)),
-             ("FootR", "Box", colour, (0, height / 2 - 0.05, 0.05), (0.14, height, length))]
-    return parts + (extra or [])
