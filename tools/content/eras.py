@@ -110,16 +110,10 @@ def prim(bone, kind, colour, at, size, pat=None):
 TORSO_DEPTH = 0.72  # a torso's front-to-back radius against its width
 
 
-def bodice(waist=0.158, bust=0.18, shoulder=0.186, bottom=-0.06, hem=None, top=0.56):
-    """A torso garment's profile from its hem up to the neck."""
-    p = []
-    if hem is not None:
-        p.append((hem, bottom))
-        p.append((waist, bottom + 0.08))
-    else:
-        p.append((waist, bottom))
-    p += [(bust, 0.24), (shoulder, 0.42), (0.16, 0.51), (0.075, top)]
-    return p
+def bodice(waist=0.132, bust=0.172, shoulder=0.178, hip=0.158):
+    """A fitted torso garment's profile, hip to neck: in at the waist, out over the bust."""
+    return [(hip, -0.06), (waist, 0.05), (waist + 0.012, 0.15), (bust, 0.27), (bust + 0.003, 0.36),
+            (shoulder, 0.44), (0.162, 0.51), (0.115, 0.545), (0.065, 0.57)]
 
 
 def sleeve(side, name, colour, length, cuff=0.075, top=0.082, flare=None, waves=None, pat=None):
@@ -199,7 +193,8 @@ def _era_1930s():
     top = [
         # A bias-cut halter bodice with a cowl, bare shoulders.
         lathe("Torso", "1930 top bodice", satin,
-              [(0.152, -0.08), (0.156, 0.04), (0.178, 0.24), (0.17, 0.38), (0.12, 0.46), (0.06, 0.54)],
+              [(0.16, -0.08), (0.134, 0.05), (0.146, 0.15), (0.172, 0.27), (0.172, 0.38), (0.14, 0.46),
+               (0.06, 0.54)],
               depth=TORSO_DEPTH),
         lathe("Torso", "1930 top cowl", rgb("#cdbde6"), [(0.15, 0.3), (0.17, 0.36), (0.14, 0.42)],
               depth=0.85, at=(0, 0, 0.02)),
@@ -245,7 +240,7 @@ def _era_1940s():
     navy, red, cream = rgb("#26355e"), rgb("#c8252f"), rgb("#f3ead6")
     top = [
         # The tea dress: a fitted bodice with square padded shoulders and puffed sleeves.
-        lathe("Torso", "1940 top bodice", navy, bodice(waist=0.15, bust=0.178, shoulder=0.2),
+        lathe("Torso", "1940 top bodice", navy, bodice(shoulder=0.19),
               depth=TORSO_DEPTH, pat=pattern("Dots", rgb("#e8e1cf"), 10)),
         prim("Torso", "Box", navy, (0.19, 0.47, 0), (0.12, 0.08, 0.17)),
         prim("Torso", "Box", navy, (-0.19, 0.47, 0), (0.12, 0.08, 0.17)),
@@ -289,7 +284,7 @@ def _era_1950s():
     white, red, teal, pink = WHITE, rgb("#d6343c"), rgb("#47b5b5"), rgb("#f6a6c1")
     top = [
         # A fitted white blouse in red polka dots, puffed cap sleeves.
-        lathe("Torso", "1950 top blouse", white, bodice(waist=0.148), depth=TORSO_DEPTH,
+        lathe("Torso", "1950 top blouse", white, bodice(), depth=TORSO_DEPTH,
               pat=pattern("Dots", red, 9)),
         # The neckerchief: a red triangle at the throat, its knot to the side.
         extrude("Torso", "1950 top kerchief", red, [(-0.13, 0.53), (0.13, 0.53), (0.0, 0.33)], 0.03,
@@ -356,8 +351,8 @@ def _era_1960s():
         prim("Hips", "Sphere", orange, (0, 0.015, 0.165), (0.09, 0.09, 0.025)),
     ]
     for s in ("L", "R"):
-        middle += leg_tube(s, "1960 middle tights", orange, [(0.07, 0.0), (0.062, -0.4), (0.052, -0.7),
-                                                             (0.05, -0.86)])
+        middle += leg_tube(s, "1960 middle tights", orange, [(0.082, 0.0), (0.066, -0.3), (0.055, -0.5),
+                                                             (0.04, -0.86)])
     boot = [(-0.075, -0.07), (0.17, -0.07), (0.19, -0.055), (0.16, -0.03), (0.07, -0.005),
             (0.04, 0.1), (-0.06, 0.1), (-0.08, -0.02)]
     bottom = []
@@ -376,7 +371,7 @@ def _era_1970s():
     swirl = pattern("Swirl", rgb("#ffd23f"), 5)
     top = [
         # A psychedelic print shirt with a huge pointed collar over the shoulders.
-        lathe("Torso", "1970 top shirt", orange, bodice(waist=0.152), depth=TORSO_DEPTH, pat=swirl),
+        lathe("Torso", "1970 top shirt", orange, bodice(waist=0.14), depth=TORSO_DEPTH, pat=swirl),
         extrude("Torso", "1970 top collar", cream,
                 [(-0.24, 0.42), (-0.08, 0.56), (0.0, 0.44), (0.08, 0.56), (0.24, 0.42), (0.03, 0.38),
                  (0.0, 0.3), (-0.03, 0.38)], 0.03, at=(0, 0, 0.12), axis="z"),
@@ -414,7 +409,8 @@ def _era_1980s():
     top = [
         # A neon crop top with huge shoulder pads: the inverted triangle.
         lathe("Torso", "1980 top crop", pink,
-              [(0.17, 0.2), (0.18, 0.3), (0.19, 0.42), (0.16, 0.51), (0.075, 0.56)], depth=TORSO_DEPTH,
+              [(0.155, 0.18), (0.172, 0.27), (0.178, 0.36), (0.19, 0.44), (0.162, 0.51), (0.075, 0.565)],
+              depth=TORSO_DEPTH,
               pat=pattern("Zigzag", yellow, 5)),
         prim("Torso", "Box", pink, (0.2, 0.48, 0), (0.2, 0.1, 0.22)),
         prim("Torso", "Box", pink, (-0.2, 0.48, 0), (0.2, 0.1, 0.22)),
@@ -431,14 +427,14 @@ def _era_1980s():
         # A ruffled rara mini in two tiers over neon leggings.
         lathe("Hips", "1980 middle rara", purple, [(0.165, 0.07), (0.22, -0.06), (0.24, -0.1)],
               depth=0.86, waves=(14, 0.12), capped=False),
-        lathe("Hips", "1980 middle rara low", pink, [(0.22, -0.07), (0.28, -0.19)], depth=0.86,
+        lathe("Hips", "1980 middle rara low", pink, [(0.22, -0.07), (0.3, -0.2)], depth=0.86,
               waves=(18, 0.14), capped=False),
         lathe("Hips", "1980 middle seat", cyan, [(0.17, 0.06), (0.18, -0.04), (0.15, -0.1)],
               depth=0.72),
     ]
     for s in ("L", "R"):
         middle += leg_tube(s, "1980 middle legging", cyan,
-                           [(0.078, 0.0), (0.07, -0.3), (0.058, -0.55), (0.052, -0.7)],
+                           [(0.084, 0.0), (0.07, -0.3), (0.058, -0.5), (0.056, -0.7)],
                            pat=pattern("Stripes", pink, 6))
     hightop = [(-0.075, -0.07), (0.17, -0.07), (0.18, -0.045), (0.14, -0.02), (0.06, 0.0),
                (0.045, 0.07), (-0.06, 0.07), (-0.085, -0.03)]
@@ -499,7 +495,8 @@ def _era_2000s():
     top = [
         # A cropped velour zip track top, showing the midriff.
         lathe("Torso", "2000 top track", pink,
-              [(0.172, 0.16), (0.178, 0.26), (0.186, 0.42), (0.16, 0.51), (0.075, 0.56)], depth=TORSO_DEPTH),
+              [(0.152, 0.16), (0.172, 0.27), (0.176, 0.36), (0.18, 0.44), (0.162, 0.51), (0.075, 0.565)],
+              depth=TORSO_DEPTH),
         prim("Torso", "Box", white, (0, 0.36, 0.132), (0.015, 0.4, 0.01)),       # the zip
         # The trucker cap: foam front, mesh back, a long curved brim.
         lathe("Head", "2000 top crown", white, [(0.0, 0.23), (0.12, 0.215), (0.16, 0.14), (0.165, 0.07)],
@@ -567,7 +564,7 @@ def _era_2010s():
     ]
     for s in ("L", "R"):
         middle += leg_tube(s, "2010 middle skinny", indigo,
-                           [(0.07, 0.0), (0.062, -0.3), (0.054, -0.5), (0.05, -0.7)])
+                           [(0.084, 0.0), (0.068, -0.3), (0.056, -0.5), (0.052, -0.7)])
         middle += [lathe("Leg" + s, "2010 middle turnup", rgb("#3a4f80"), [(0.055, -0.68), (0.057, -0.73)],
                          capped=False),
                    prim("Leg" + s, "Box", rgb("#c8d2e6"), (0, -0.42, 0.055), (0.06, 0.03, 0.02))]
@@ -606,7 +603,7 @@ def _era_2020s():
         lathe("Hips", "2020 middle seat", black, [(0.165, 0.06), (0.18, -0.04), (0.165, -0.13)], depth=0.74),
     ]
     for s in ("L", "R"):
-        middle += leg_tube(s, "2020 middle short", black, [(0.08, 0.0), (0.075, -0.2), (0.072, -0.3)],
+        middle += leg_tube(s, "2020 middle short", black, [(0.086, 0.0), (0.078, -0.2), (0.07, -0.3)],
                            pat=pattern("Stripes", rgb("#3a3a40"), 3))
     dad = [(-0.085, -0.07), (0.18, -0.07), (0.195, -0.04), (0.17, -0.01), (0.08, 0.01), (0.03, 0.04),
            (-0.07, 0.04), (-0.095, -0.02)]

@@ -26,7 +26,7 @@ TUNING = {
 # (1970s against 1980s) beside one far off; the first level keeps them far apart.
 # Levels are only ever appended: a stored level index keeps meaning the same level.
 LEVELS = [
-    {"era": "1950s", "wrong": [1920, 1980, 2010]},
+    {"era": "1950s", "wrong": [1920, 1980, 2020]},
     {"era": "1920s", "wrong": [1930, 1990, 2000]},
     {"era": "1980s", "wrong": [1970, 1950, 2020]},
     {"era": "1970s", "wrong": [1960, 1980, 1940]},
