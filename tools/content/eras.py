@@ -220,7 +220,7 @@ def _era_1930s():
         # The gown's skirt: close over the hips, to the floor, a fishtail at the hem.
         lathe("Hips", "1930 middle gown", satin,
               [(0.165, 0.06), (0.185, -0.06), (0.18, -0.3), (0.19, -0.55), (0.24, -0.78), (0.3, -0.9)],
-              depth=0.8, capped=False, pat=pattern("Stripes", rgb("#a996c9"), 10)),
+              depth=0.8, capped=False),
         prim("Hips", "Box", silver, (0, 0.04, 0.13), (0.1, 0.06, 0.03)),
     ]
     sandal = [(-0.08, -0.07), (-0.058, -0.07), (-0.05, -0.03), (0.04, -0.058), (0.07, -0.07),
@@ -508,10 +508,8 @@ def _era_2000s():
         # Tinted rimless shades.
         prim("Head", "Box", rgb("#9b7bff"), (0, 0.02, 0.14), (0.24, 0.05, 0.02)),
     ]
-    top += sleeve("L", "2000 top sleeve", pink, 0.5, cuff=0.07, top=0.085,
-                  pat=pattern("Stripes", white, 2))
-    top += sleeve("R", "2000 top sleeve", pink, 0.5, cuff=0.07, top=0.085,
-                  pat=pattern("Stripes", white, 2))
+    top += sleeve("L", "2000 top sleeve", pink, 0.5, cuff=0.07, top=0.085)
+    top += sleeve("R", "2000 top sleeve", pink, 0.5, cuff=0.07, top=0.085)
     middle = [
         # Low-rise flares: the waistband under the navel, a rhinestone belt, flare below the knee.
         lathe("Hips", "2000 middle seat", denim, [(0.17, -0.0), (0.185, -0.07), (0.175, -0.14)],
@@ -541,7 +539,7 @@ def _era_2010s():
         # An oversized chunky knit, dropping past the hips, ribbed.
         lathe("Torso", "2010 top knit", oat,
               [(0.21, -0.22), (0.23, -0.15), (0.225, 0.1), (0.22, 0.3), (0.215, 0.44), (0.18, 0.52),
-               (0.09, 0.57)], depth=0.78, waves=(26, 0.025), pat=pattern("Stripes", rgb("#c6b89f"), 9)),
+               (0.09, 0.57)], depth=0.78, waves=(26, 0.025)),
         lathe("Torso", "2010 top rib", rgb("#cbbfa8"), [(0.232, -0.23), (0.236, -0.16)], depth=0.78,
               waves=(30, 0.05), capped=False),
         lathe("Torso", "2010 top rollneck", oat, [(0.09, 0.5), (0.13, 0.54), (0.13, 0.6), (0.1, 0.63)],
@@ -554,10 +552,8 @@ def _era_2010s():
               waves=(20, 0.04)),
         prim("Head", "Sphere", rgb("#e8e2d6"), (0, 0.3, -0.04), (0.1, 0.1, 0.1)),
     ]
-    top += sleeve("L", "2010 top sleeve", oat, 0.56, cuff=0.095, top=0.1, waves=(12, 0.04),
-                  pat=pattern("Stripes", rgb("#c6b89f"), 9))
-    top += sleeve("R", "2010 top sleeve", oat, 0.56, cuff=0.095, top=0.1, waves=(12, 0.04),
-                  pat=pattern("Stripes", rgb("#c6b89f"), 9))
+    top += sleeve("L", "2010 top sleeve", oat, 0.56, cuff=0.095, top=0.1, waves=(12, 0.04))
+    top += sleeve("R", "2010 top sleeve", oat, 0.56, cuff=0.095, top=0.1, waves=(12, 0.04))
     middle = [
         # Skinny jeans: tight to the ankle, dark indigo, ripped at the knee.
         lathe("Hips", "2010 middle seat", indigo, [(0.165, 0.06), (0.18, -0.04), (0.16, -0.12)], depth=0.74),
