@@ -21,6 +21,9 @@ tools/content/build_content.py.
 """
 
 
+import shapes
+
+
 def rgb(hexcode):
     hexcode = hexcode.lstrip("#")
     return tuple(int(hexcode[i:i + 2], 16) / 255.0 for i in (0, 2, 4))
@@ -32,13 +35,18 @@ SHAPES = {}  # name -> ShapeLibrary entry; each defined once, worn by every figu
 
 
 def _register(name, entry):
+    # shapes.py holds the engine's limits; a shape it refuses stops the build here.
+    if "lathe" in entry:
+        shapes.lathe(name, entry["lathe"], entry.get("segments"), entry.get("waves"), entry.get("capped"))
+    else:
+        shapes.extrude(name, entry["extrude"], entry.get("axis"))
     if name in SHAPES and SHAPES[name] != entry:
         raise ValueError(f"shape {name!r} is defined twice, differently")
     SHAPES[name] = entry
 
 
 def shape_library():
-    return [SHAPES[n] for n in sorted(SHAPES)]
+    return shapes.shape_library([SHAPES[n] for n in sorted(SHAPES)])["shapes"]
 
 
 def pattern(kind, colour, scale=8.0):
