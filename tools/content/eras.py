@@ -176,9 +176,9 @@ def _era_1920s():
         lathe("Hips", "1920 middle fringe low", champagne, [(0.198, -0.3), (0.2, -0.45), (0.205, -0.56)],
               depth=0.82, waves=(34, 0.2), capped=False),
         # The low sash's big bow on the hip.
-        prim("Hips", "Sphere", gold, (0.17, -0.02, 0.1), (0.12, 0.1, 0.06)),
-        prim("Hips", "Sphere", gold, (0.25, -0.02, 0.08), (0.12, 0.1, 0.06)),
-        prim("Hips", "Capsule", gold, (0.22, -0.14, 0.1), (0.05, 0.2, 0.03)),
+        prim("Hips", "Sphere", wine, (0.09, -0.01, 0.15), (0.09, 0.07, 0.05)),
+        prim("Hips", "Sphere", wine, (0.17, -0.01, 0.11), (0.09, 0.07, 0.05)),
+        prim("Hips", "Capsule", wine, (0.13, -0.1, 0.14), (0.035, 0.15, 0.025)),
     ]
     heel = [(-0.085, -0.07), (-0.058, -0.07), (-0.05, -0.035), (0.03, -0.058), (0.07, -0.07),
             (0.17, -0.07), (0.19, -0.058), (0.15, -0.035), (0.06, -0.03), (-0.03, -0.02),
@@ -211,9 +211,9 @@ def _era_1930s():
               [(0.2, 0.38), (0.27, 0.42), (0.29, 0.47), (0.25, 0.52), (0.17, 0.53)],
               depth=0.62, waves=(18, 0.08)),
         # Long satin opera gloves, elbow to fingertips.
-        lathe("ArmL", "1930 top glove", silver, [(0.062, -0.24), (0.056, -0.4), (0.05, -0.52),
+        lathe("ArmL", "1930 top glove", rgb("#ece6f2"), [(0.062, -0.24), (0.056, -0.4), (0.05, -0.52),
                                                   (0.045, -0.6)], capped=True),
-        lathe("ArmR", "1930 top glove", silver, [(0.062, -0.24), (0.056, -0.4), (0.05, -0.52),
+        lathe("ArmR", "1930 top glove", rgb("#ece6f2"), [(0.062, -0.24), (0.056, -0.4), (0.05, -0.52),
                                                   (0.045, -0.6)], capped=True),
         # Platinum finger waves: a sleek waved cap of hair, and a jewelled clip.
         lathe("Head", "1930 top waves", platinum,
@@ -590,7 +590,8 @@ def _era_2020s():
         # An oversized cropped puffer: fat quilted bands, a high collar.
         lathe("Torso", "2020 top puffer", lilac,
               [(0.2, -0.04), (0.235, 0.02), (0.215, 0.11), (0.245, 0.17), (0.225, 0.26), (0.25, 0.32),
-               (0.23, 0.42), (0.22, 0.5), (0.14, 0.56), (0.12, 0.62)], depth=0.8, segments=28),
+               (0.23, 0.42), (0.22, 0.5), (0.14, 0.56), (0.12, 0.62)], depth=0.8, segments=28,
+              pat=pattern("Stripes", rgb("#9483d6"), 7)),
         # A tortoiseshell claw clip in a twisted-up bun, and an earbud.
         prim("Head", "Sphere", rgb("#4a2c1a"), (0, 0.12, -0.14), (0.13, 0.12, 0.1)),
         extrude("Head", "2020 top claw", rgb("#a8652a"),
@@ -607,8 +608,7 @@ def _era_2020s():
         lathe("Hips", "2020 middle seat", black, [(0.165, 0.06), (0.18, -0.04), (0.165, -0.13)], depth=0.74),
     ]
     for s in ("L", "R"):
-        middle += leg_tube(s, "2020 middle short", black, [(0.086, 0.0), (0.078, -0.2), (0.07, -0.3)],
-                           pat=pattern("Stripes", rgb("#3a3a40"), 3))
+        middle += leg_tube(s, "2020 middle short", black, [(0.086, 0.0), (0.078, -0.2), (0.07, -0.3)])
     dad = [(-0.085, -0.07), (0.18, -0.07), (0.195, -0.04), (0.17, -0.01), (0.08, 0.01), (0.03, 0.04),
            (-0.07, 0.04), (-0.095, -0.02)]
     bottom = []
@@ -676,9 +676,10 @@ def male_outfit(era):
             prim("Torso", "Box", rgb("#c8252f"), (0, 0.34, 0.158), (0.05, 0.3, 0.02)),
             lathe("Head", "male 1940 fedora", rgb("#3a2a1e"),
                   [(0.0, 0.25), (0.12, 0.24), (0.15, 0.13), (0.24, 0.1), (0.23, 0.085)])]),
-        "1950s": ("#1a1a1a", 0.5, "#2f4f8f", "cuffed", "#111111", 0.0, [
-            extrude("Torso", "male 1950 tee", WHITE, [(-0.08, -0.02), (0.08, -0.02), (0.08, 0.5), (-0.08, 0.5)],
-                    0.02, at=(0, 0, 0.158), axis="z")]),
+        # The white tee with its sleeves rolled, and cuffed jeans.
+        "1950s": ("#f4f4f0", 0.2, "#2f4f8f", "cuffed", "#111111", 0.0, [
+            lathe("ArmL", "male 1950 roll", WHITE, [(0.074, -0.17), (0.08, -0.19), (0.074, -0.21)]),
+            lathe("ArmR", "male 1950 roll", WHITE, [(0.074, -0.17), (0.08, -0.19), (0.074, -0.21)])]),
         "1960s": ("#4a4d55", 0.52, "#4a4d55", "slim", "#111111", 0.03, [
             extrude("Torso", "male 1960 shirt", WHITE, [(-0.05, 0.2), (0.05, 0.2), (0.07, 0.52), (-0.07, 0.52)],
                     0.02, at=(0, 0, 0.155), axis="z"),
