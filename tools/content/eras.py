@@ -15,7 +15,7 @@ authored at its real size and the icon framing sees its true bounds.
 
 Bones: Hips, Torso, Head, ArmL, ArmR, LegL, LegR, FootL, FootR (see characters.py).
 In a bone's space y is up along the body (an arm or a leg hangs along -y), z is
-forward and x is to the figure's left. Colours are (r, g, b) in 0..1. To add an
+forward and x across the body (the L limbs at -x). Colours are (r, g, b) in 0..1. To add an
 era, add an entry here and a level in levels.py, then run
 tools/content/build_content.py.
 """
@@ -197,7 +197,7 @@ def _era_1920s():
 
 
 def _era_1930s():
-    satin, fur, platinum, silver = rgb("#b9a6d9"), rgb("#f4efe6"), rgb("#efe0a8"), rgb("#a9adbb")
+    satin, fur, platinum, silver = rgb("#b9a6d9"), rgb("#f4efe6"), rgb("#efe0a8"), rgb("#8f94a6")
     top = [
         # A bias-cut halter bodice with a cowl, bare shoulders.
         lathe("Torso", "1930 top bodice", satin,
@@ -237,7 +237,7 @@ def _era_1930s():
     for s in ("L", "R"):
         bottom += shoe(s, "1930 bottom sandal", silver, sandal, 0.1)
         # Ankle strap and two toe straps: an open, strappy sandal.
-        bottom += [lathe("Foot" + s, "1930 bottom strap", silver, [(0.052, -0.005), (0.052, 0.02)],
+        bottom += [lathe("Foot" + s, "1930 bottom strap", silver, [(0.056, -0.01), (0.056, 0.025)],
                          capped=False),
                    prim("Foot" + s, "Box", silver, (0, -0.035, 0.1), (0.11, 0.025, 0.025)),
                    prim("Foot" + s, "Box", silver, (0, -0.045, 0.145), (0.1, 0.02, 0.022))]
@@ -492,9 +492,9 @@ def _era_1990s():
         bottom += shoe(s, "1990 bottom boot", BLACK, boot, 0.13)
         bottom += [prim("Foot" + s, "Box", rgb("#e0c23a"), (0, -0.052, 0.05), (0.136, 0.012, 0.28)),
                    prim("Foot" + s, "Box", rgb("#3a3a3a"), (0, -0.063, 0.05), (0.134, 0.016, 0.28))]
-        for k in range(3):
-            bottom.append(prim("Foot" + s, "Box", rgb("#d8d8d8"), (0, 0.02 + k * 0.03, 0.065 - k * 0.01),
-                               (0.07, 0.008, 0.012)))
+        for k in range(3):  # laces up the front
+            bottom.append(prim("Foot" + s, "Box", rgb("#d8d8d8"), (0, 0.015 + k * 0.03, 0.088 - k * 0.01),
+                               (0.08, 0.01, 0.016)))
     return top, middle, bottom
 
 
@@ -606,9 +606,13 @@ def _era_2020s():
     middle = [
         # Black bike shorts to mid-thigh.
         lathe("Hips", "2020 middle seat", black, [(0.165, 0.06), (0.18, -0.04), (0.165, -0.13)], depth=0.74),
+        lathe("Hips", "2020 middle waistband", lilac, [(0.166, 0.03), (0.168, 0.07)], depth=0.75),
     ]
     for s in ("L", "R"):
         middle += leg_tube(s, "2020 middle short", black, [(0.086, 0.0), (0.078, -0.2), (0.07, -0.3)])
+        # A white stripe down the outer side: sportswear.
+        middle += [prim("Leg" + s, "Box", WHITE, (-0.078 if s == "L" else 0.078, -0.15, 0),
+                        (0.012, 0.28, 0.03))]
     dad = [(-0.085, -0.07), (0.18, -0.07), (0.195, -0.04), (0.17, -0.01), (0.08, 0.01), (0.03, 0.04),
            (-0.07, 0.04), (-0.095, -0.02)]
     bottom = []
