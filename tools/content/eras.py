@@ -352,8 +352,8 @@ def _era_1960s():
     middle = [
         # The mini: an A-line trapeze well above the knee.
         lathe("Hips", "1960 middle mini", white,
-              [(0.19, 0.08), (0.21, -0.02), (0.28, -0.21)], depth=0.82, capped=False, pat=op_art),
-        lathe("Hips", "1960 middle hem", orange, [(0.277, -0.195), (0.282, -0.22)], depth=0.82, capped=False),
+              [(0.19, 0.08), (0.215, -0.02), (0.31, -0.21)], depth=0.82, capped=False, pat=op_art),
+        lathe("Hips", "1960 middle hem", orange, [(0.307, -0.195), (0.312, -0.22)], depth=0.82, capped=False),
         # Opaque orange tights, and a big ring belt slung low, mod-style.
         lathe("Hips", "1960 middle belt", orange, [(0.2, 0.0), (0.203, 0.03)], depth=0.8),
         prim("Hips", "Sphere", orange, (0, 0.015, 0.165), (0.09, 0.09, 0.025)),
