@@ -23,10 +23,11 @@ def _sibling_names(objects, where, problems):
         _sibling_names(o.get("children", []), f"{where}/{name}", problems)
 
 
-def check_content(templates, scene):
+def check_content(templates, scene, buttons=3):
     """Returns a list of readable problems; empty when the content is sound."""
     problems = []
     years = _era_years()
+    offered = {}  # a plain level's panels show its first wrong years: each level its own
     for key, data in templates:
         for o in data["templates"]:
             for c in o.get("components", []):
@@ -49,6 +50,12 @@ def check_content(templates, scene):
                     problems.append(f"{where}: wrong years without an era: {unknown}")
                 if len(set(wrong)) < 2:
                     problems.append(f"{where}: a panel needs two different wrong years, got {wrong}")
+                if not c.get("isCustom"):
+                    shown = frozenset(wrong[:buttons])
+                    if shown in offered:
+                        problems.append(f"{where}: offers the same wrong years {sorted(shown)} as "
+                                        f"{offered[shown]}; give each level its own")
+                    offered.setdefault(shown, where)
         _sibling_names(data["templates"], f"levels/{key}.json", problems)
     _sibling_names(scene["objects"], "scenes/main.scene.json", problems)
     return problems

@@ -1,5 +1,8 @@
 """The canvas: HUD, choice panels, grade cards, ending bar, menu and result panels, sprites."""
-from eras import ERAS, rgb
+import math
+
+from characters import BONES
+from eras import ERAS, SHAPES, rgb
 from scene_json import col, obj
 
 WHITE = (1, 1, 1)
@@ -62,13 +65,109 @@ def sprites():
     return defs
 
 
-def icon_sprites(paths, piece_euler):
+# The icons show each piece on a hidden mannequin with its arms and legs apart,
+# so sleeves, skirts and shoes read at a glance whatever the runner is doing;
+# each slot is seen from its own angle (shoes from the side and above).
+ICON_POSE = {"ArmL": (0, 0, -38), "ArmR": (0, 0, 38), "LegL": (0, 0, -7), "LegR": (0, 0, 7)}
+ICON_EULER = {"top": (6, 180, 0), "middle": (10, 180, 0), "bottom": (14, 125, 0)}
+ICON_FILL = 0.9  # of the button's half-width, for the piece's farthest point from the frame's centre
+
+
+def _rotation(euler):
+    """The engine's fromEuler as a 3x3 matrix: y * x * z."""
+    x, y, z = (math.radians(a) for a in euler)
+    rx = ((1, 0, 0), (0, math.cos(x), -math.sin(x)), (0, math.sin(x), math.cos(x)))
+    ry = ((math.cos(y), 0, math.sin(y)), (0, 1, 0), (-math.sin(y), 0, math.cos(y)))
+    rz = ((math.cos(z), -math.sin(z), 0), (math.sin(z), math.cos(z), 0), (0, 0, 1))
+    mul = lambda a, b: tuple(tuple(sum(a[i][k] * b[k][j] for k in range(3)) for j in range(3)) for i in range(3))
+    return mul(mul(ry, rx), rz)
+
+
+def _apply(m, v):
+    return tuple(sum(m[i][k] * v[k] for k in range(3)) for i in range(3))
+
+
+def _bone_frames(pose):
+    """Each bone's world rotation and origin on the mannequin (its root at the origin)."""
+    frames = {}
+    for name, parent, pos in BONES:
+        rot = _rotation(pose.get(name, (0, 0, 0)))
+        if parent:
+            prot, porg = frames[parent.split("/")[-1]]
+            org = tuple(a + b for a, b in zip(porg, _apply(prot, pos)))
+            rot = tuple(tuple(sum(prot[i][k] * rot[k][j] for k in range(3)) for j in range(3)) for i in range(3))
+        else:
+            org = tuple(pos)
+        frames[name] = (rot, org)
+    return frames
+
+
+def _ring(r, y, n=16, waves=None):
+    out = []
+    for i in range(n):
+        a = 2 * math.pi * i / n
+        rr = r * (1 + waves[1] * math.cos(waves[0] * a)) if waves else r
+        out.append((rr * math.cos(a), y, rr * math.sin(a)))
+    return out
+
+
+def _surface(drawing):
+    """Points on a part's surface in its unit cube: where the icon's edges really are."""
+    if isinstance(drawing, dict) and "shape" in drawing:
+        entry = SHAPES[drawing["shape"]]
+        if "lathe" in entry:
+            waves = entry.get("waves")
+            return [p for r, y in entry["lathe"] for p in _ring(r, y, max(16, 2 * (waves or [0])[0]), waves)]
+        out = []
+        for u, v in entry["extrude"]:
+            for d in (-0.5, 0.5):
+                out.append((d, v, u) if entry.get("axis") == "x" else (u, v, d))
+        return out
+    kind = drawing["mesh"] if isinstance(drawing, dict) else drawing
+    if kind == "Box":
+        return [(x, y, z) for x in (-0.5, 0.5) for y in (-0.5, 0.5) for z in (-0.5, 0.5)]
+    if kind == "Sphere":
+        return [p for y in (-0.5, -0.35, 0, 0.35, 0.5) for p in _ring(math.sqrt(max(0.25 - y * y, 0)), y)]
+    if kind == "Capsule":
+        return [p for r, y in ((0, -0.5), (0.43, -0.4), (0.5, -0.25), (0.5, 0.25), (0.43, 0.4), (0, 0.5))
+                for p in _ring(r, y)]
+    if kind == "Cylinder":
+        return _ring(0.5, -0.5) + _ring(0.5, 0.5)
+    if kind == "Cone":
+        return _ring(0.5, -0.5) + [(0, 0.5, 0)]
+    return [(x, 0, z) for x in (-0.5, 0.5) for z in (-0.5, 0.5)]  # Plane
+
+
+def icon_zoom(parts, euler, pose=ICON_POSE):
+    """The zoom that makes a piece fill its button: the engine frames an icon by
+    its parts' unit cubes, which stand well clear of round parts; this finds
+    how far the piece itself reaches from that frame's centre."""
+    frames = _bone_frames(pose)
+    turn = _rotation(euler)
+    loose, tight = [], []
+    cube = [(x, y, z) for x in (-0.5, 0.5) for y in (-0.5, 0.5) for z in (-0.5, 0.5)]
+    for bone, drawing, _, offset, size in parts:
+        rot, org = frames[bone]
+        place = lambda p: _apply(turn, tuple(o + d for o, d in zip(org, _apply(
+            rot, tuple(off + s * c for off, s, c in zip(offset, size, p))))))
+        loose += [place(p) for p in cube]
+        tight += [place(p) for p in _surface(drawing)]
+    lo = [min(p[i] for p in loose) for i in range(2)]
+    hi = [max(p[i] for p in loose) for i in range(2)]
+    centre = [(a + b) / 2 for a, b in zip(lo, hi)]
+    extent = max((b - a) / 2 for a, b in zip(lo, hi))
+    reach = max(abs(p[i] - centre[i]) for p in tight for i in range(2))
+    # The engine draws the loose frame at 0.9 of the half-width.
+    return round(ICON_FILL * extent / (0.9 * reach), 3)
+
+
+def icon_sprites(paths):
     defs = []
     for era in ERAS:
         y = era["year"]
         for slot in ("top", "middle", "bottom"):
             defs.append({"name": f"icon {y} {slot}", "icon": paths[y][slot],
-                         "iconEuler": list(piece_euler[slot]), "iconZoom": 1.0})
+                         "iconEuler": list(ICON_EULER[slot]), "iconZoom": icon_zoom(era[slot], ICON_EULER[slot])})
     return defs
 
 

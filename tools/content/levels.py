@@ -1,7 +1,7 @@
 """The level list and the tuned values of the run.
 
 A level is one era's street: its year is the right answer at every checkpoint,
-its wrong years are what the panels offer beside it. The order here is the
+its wrong years are what the panels offer beside it (see LEVELS). The order here is the
 order of play. A custom level draws its wrong years from its list at random
 and lists custom entries; it needs at least six wrong years (two per panel).
 """
@@ -20,15 +20,24 @@ TUNING = {
     "gate": 58.5,
 }
 
+# The first three wrong years fill a panel's three buttons, and the right year
+# takes one of them at random, so a level shows its own three distractors. They
+# change from level to level, and most levels hold one near in time and look
+# (1970s against 1980s) beside one far off; the first level keeps them far apart.
+# Levels are only ever appended: a stored level index keeps meaning the same level.
 LEVELS = [
-    {"era": "1950s", "wrong": [1920, 1980, 2000, 1970]},
-    {"era": "1920s", "wrong": [1990, 1950, 2010, 1980]},
-    {"era": "1980s", "wrong": [1950, 2010, 1920, 1990]},
-    {"era": "1970s", "wrong": [2000, 1920, 1990, 1950]},
-    {"era": "1990s", "wrong": [1970, 2000, 1950, 2010]},
-    {"era": "2000s", "wrong": [2010, 1980, 1920, 1970]},
-    {"era": "2010s", "wrong": [1980, 1970, 2000, 1920]},
+    {"era": "1950s", "wrong": [1920, 1980, 2020]},
+    {"era": "1920s", "wrong": [1930, 1990, 2000]},
+    {"era": "1980s", "wrong": [1970, 1950, 2020]},
+    {"era": "1970s", "wrong": [1960, 1980, 1940]},
+    {"era": "1990s", "wrong": [2000, 2020, 1940]},
+    {"era": "2000s", "wrong": [1990, 2010, 1930]},
+    {"era": "2010s", "wrong": [2020, 1960, 1920]},
     {"era": "1970s", "key": "custom-disco", "name": "Disco Remix", "custom": True,
-     "wrong": [1920, 1950, 1980, 1990, 2000, 2010],
+     "wrong": [1960, 1980, 1990, 2000, 1940, 2020],
      "customized": [["top", 1970], ["midlle", 1970], ["bottom", 1970]]},
+    {"era": "1930s", "wrong": [1920, 1960, 2010]},
+    {"era": "1940s", "wrong": [1950, 1930, 1980]},
+    {"era": "1960s", "wrong": [1970, 1950, 2000]},
+    {"era": "2020s", "wrong": [2010, 1990, 1950]},
 ]

@@ -1,8 +1,8 @@
 """The main scene: managers, the couple, the camera rig, the interface and the level list."""
 from animation import animator
 from characters import HAIR, MALE_HAIR, MALE_SKIN, SKIN, character_entries, model
-from eras import ERAS, male_outfit, rgb
-from interface import canvas, icon_sprites, sprites
+from eras import ERAS, male_outfit, rgb, shape_library
+from interface import ICON_POSE, canvas, icon_sprites, sprites
 from levels import TUNING
 from scene_json import box_collider, col, obj
 
@@ -21,11 +21,9 @@ def main_scene(level_files):
                                              {"type": "FemaleContoller",
                                               "characterInfoList": None}])
     ending["components"][1]["characterInfoList"] = character_entries(epaths, icons=False)
-    # The icons show each piece on a hidden mannequin with its arms and legs apart,
-    # so sleeves, skirts and shoes read at a glance whatever the runner is doing.
+    # The icons show each piece on a hidden mannequin (interface.py says how it stands).
     mannequin, ipaths = model("Icon Mannequin", "Icon Mannequin", False, SKIN, HAIR, False, female_outfits,
-                              pose={"ArmL": (0, 0, -38), "ArmR": (0, 0, 38),
-                                    "LegL": (0, 0, -7), "LegR": (0, 0, 7)})
+                              pose=ICON_POSE)
     mannequin["active"] = False
     mannequin["children"] = [c for c in mannequin["children"] if c["name"] != "Body"]
     figure, mpaths = model("Figure", "Runner/Male/Figure", False, MALE_SKIN, MALE_HAIR, True, male_outfits)
@@ -71,9 +69,9 @@ def main_scene(level_files):
          "gradeCam": "Runner/GradeCam", "zoomingTime": t["zoomingTime"], "target": "Runner",
          "camFollow": "Runner/Female"}])
 
-    piece_euler = {"top": (6, 180, 0), "middle": (10, 180, 0), "bottom": (22, 145, 0)}
     library = obj("Sprites", components=[
-        {"type": "SpriteLibrary", "sprites": sprites() + icon_sprites(ipaths, piece_euler)}])
+        {"type": "SpriteLibrary", "sprites": sprites() + icon_sprites(ipaths)},
+        {"type": "ShapeLibrary", "shapes": shape_library()}])
     levels = [f"Level {key}" for key in level_files]
     generator = obj("LevelGenerator", components=[{
         "type": "LevelGenerator", "levelLengt": t["levelLengt"], "levels": levels,
