@@ -35,7 +35,7 @@ public:
     bool has(const std::string& type) const { return types_.count(type) != 0; }
 
     // Reads `c`'s fields from `object` (its "type" key aside); `c` was made by create().
-    void readFields(JsonFieldReader& reader, const nlohmann::json& object, const std::string& pointer,
+    void readFields(JsonFieldReader& reader, const JsonValue& object, const std::string& pointer,
                     Component& c) const {
         auto read = types_.at(c.typeName()).read;
         reader.readWith(object, pointer, [&] { read(reader, c); }, {"type"});
