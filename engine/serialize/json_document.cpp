@@ -124,7 +124,8 @@ private:
     void push(JsonValue& v) {
         v.key_ = pendingKey_.data();
         v.keyLength_ = uint32_t(pendingKey_.size());
-        stack_.push_back(v);
+        if (stack_.size() == stack_.capacity()) stack_.reserve(stack_.empty() ? 256 : stack_.size() * 2);
+        stack_.emplace_back(v);
     }
 
     // After a value: true when it was the whole document.
@@ -165,7 +166,7 @@ private:
         if (o.keys) {
             fresh = o.keys->insert(key).second;
         } else {
-            for (size_t i = o.first; i < stack_.size() && fresh; ++i) fresh = stack_[i].key() != key;
+            for (size_t i = o.first; i < stack_.size() && fresh; ++i) fresh = !stack_[i].hasKey(key);
             if (count >= 32) {  // past a few dozen members, a set beats comparing each
                 o.keys = std::make_unique<std::unordered_set<std::string_view>>();
                 for (size_t i = o.first; i < stack_.size(); ++i) o.keys->insert(stack_[i].key());

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -60,9 +61,13 @@ public:
     // The member named `key`, or nullptr.
     const JsonValue* find(std::string_view key) const {
         for (const JsonValue& m : *this) {
-            if (m.key() == key) return &m;
+            if (m.hasKey(key)) return &m;
         }
         return nullptr;
+    }
+    // key() == k, the length and first byte compared before the rest.
+    bool hasKey(std::string_view k) const {
+        return keyLength_ == k.size() && (k.empty() || (key_[0] == k[0] && std::memcmp(key_, k.data(), k.size()) == 0));
     }
     bool contains(std::string_view key) const { return find(key) != nullptr; }
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace era {
 
@@ -28,16 +29,16 @@ public:
         types_[T::kTypeName] = Type{[] { return std::unique_ptr<Component>(std::make_unique<T>()); },
                                     [](JsonFieldReader& r, Component& c) { static_cast<T&>(c).visit(r); }};
     }
-    std::unique_ptr<Component> create(const std::string& type) const {
+    std::unique_ptr<Component> create(std::string_view type) const {
         auto it = types_.find(type);
         return it == types_.end() ? nullptr : it->second.create();
     }
-    bool has(const std::string& type) const { return types_.count(type) != 0; }
+    bool has(std::string_view type) const { return types_.find(type) != types_.end(); }
 
     // Reads `c`'s fields from `object` (its "type" key aside); `c` was made by create().
     void readFields(JsonFieldReader& reader, const JsonValue& object, const std::string& pointer,
                     Component& c) const {
-        auto read = types_.at(c.typeName()).read;
+        auto read = types_.find(std::string_view(c.typeName()))->second.read;
         reader.readWith(object, pointer, [&] { read(reader, c); }, {"type"});
     }
 
@@ -46,7 +47,7 @@ private:
         std::unique_ptr<Component> (*create)();
         void (*read)(JsonFieldReader&, Component&);
     };
-    std::map<std::string, Type> types_;
+    std::map<std::string, Type, std::less<>> types_;
 };
 
 }  // namespace era

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -331,6 +332,9 @@ struct Builder {
         }
     }
 
+    std::string componentPointer;             // the pointer of the component being read
+    std::deque<std::string> childPointers;    // per depth, of the child being built (stay put as it grows)
+
     // Building recurses once per level of children; a file nested thousands
     // deep (a generator gone wrong) would overflow the stack instead of failing.
     static constexpr int kMaxDepth = 256;
@@ -384,15 +388,19 @@ struct Builder {
                 if (k == "scale") o.transform.localScale = value;
             } else if (k == "components") {
                 if (!v.is_array()) fail(file, at(), "expected an array of components");
+                o.reserveComponents(v.size());
                 for (size_t i = 0; i < v.size(); ++i) {
-                    std::string cat = at() + "/" + std::to_string(i);
+                    std::string& cat = componentPointer;  // kept: no string per component
+                    cat.assign(where).append("/components/").append(std::to_string(i));
                     const auto& cj = v[i];
                     if (!cj.is_object()) fail(file, cat, "expected a component object");
                     const JsonValue* type = cj.find("type");
                     if (!type || !type->is_string()) fail(file, cat, "expected a \"type\"");
-                    const std::string typeName(type->string());
+                    const std::string_view typeName = type->string();
                     auto component = registry.create(typeName);
-                    if (!component) fail(file, cat + "/type", "unknown component type \"" + typeName + "\"");
+                    if (!component) {
+                        fail(file, cat + "/type", "unknown component type \"" + std::string(typeName) + "\"");
+                    }
                     registry.readFields(reader, cj, cat, *component);
                     o.attach(std::move(component));
                 }
@@ -406,11 +414,25 @@ struct Builder {
         if (o.name.empty() || !j.contains("name")) fail(file, where, "the object has no \"name\"");
         if (const JsonValue* children = j.find("children")) {
             if (!children->is_array()) fail(file, where + "/children", "expected an array of objects");
+            // A few siblings are compared with each other; many go through a set.
+            constexpr size_t kFewSiblings = 16;
             std::unordered_set<std::string_view> names;
+            o.transform.reserveChildren(children->size());
+            if (childPointers.size() < size_t(depth)) childPointers.resize(size_t(depth));
             for (size_t i = 0; i < children->size(); ++i) {
-                std::string at = where + "/children/" + std::to_string(i);
+                std::string& at = childPointers[size_t(depth) - 1];  // kept per depth: no string per child
+                at.assign(where).append("/children/").append(std::to_string(i));
                 GameObject& child = object((*children)[i], file, at, &o, isTemplate, depth + 1);
-                if (children->size() > 1 && !names.insert(child.name).second) {
+                bool unique = true;
+                if (children->size() > kFewSiblings) {
+                    unique = names.insert(child.name).second;
+                } else {
+                    const auto& siblings = o.transform.children();
+                    for (size_t s = 0; s + 1 < siblings.size() && unique; ++s) {
+                        unique = siblings[s]->gameObject().name != child.name;
+                    }
+                }
+                if (!unique) {
                     fail(file, at, "\"" + o.path() + "\" already has a child named \"" + child.name +
                                        "\" (object paths must be unique)");
                 }
