@@ -57,7 +57,7 @@ public:
             switch (*p_) {
                 case '{':
                     ++p_;
-                    open_.push_back(Open{stack_.size(), true, pendingKey_});
+                    open_.push_back(Open{stack_.size(), true, pendingKey_, nullptr});
                     skipSpace();
                     if (p_ < end_ && *p_ == '}') {
                         ++p_;
@@ -69,7 +69,7 @@ public:
                     continue;
                 case '[':
                     ++p_;
-                    open_.push_back(Open{stack_.size(), false, pendingKey_});
+                    open_.push_back(Open{stack_.size(), false, pendingKey_, nullptr});
                     pendingKey_ = {};  // an array's items have none
                     skipSpace();
                     if (p_ < end_ && *p_ == ']') {
