@@ -13,7 +13,9 @@ namespace {
 class ParsedFilesTest : public EngineTest {
 protected:
     ParsedFilesTest() {
-        dir = std::filesystem::path(ERA_BINARY_DIR) / "parsed_files_test";
+        // One folder per test: ctest runs them side by side.
+        dir = std::filesystem::path(ERA_BINARY_DIR) / "parsed_files_test" /
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::create_directories(dir);
     }
 
