@@ -26,13 +26,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/seeds" "$work/corpus" "$work/findings"
 # Folder names become part of the file name, so no two seeds collide. The
-# game's own files go in without whitespace: the main scene (it reaches the most
-# code) then costs a third as much per run. Fixtures go in as they are, odd
-# spacing and duplicate keys included.
+# game's own files, and the golden copies of earlier content, go in without
+# whitespace: the main scene (it reaches the most code) then costs a third as
+# much per run, and the largest seed sets how long mutations may grow. Other
+# fixtures go in as they are, odd spacing and duplicate keys included.
 find assets tests/fixtures -name '*.json' | sort | while IFS= read -r f; do
   seed="$work/seeds/$(printf '%s' "$f" | tr '/' '_')"
   case "$f" in
-    assets/*) "$compact" "$f" "$seed" ;;
+    assets/* | tests/fixtures/golden/*) "$compact" "$f" "$seed" ;;
     *) cp "$f" "$seed" ;;
   esac
 done

@@ -105,7 +105,7 @@ public:
         if (!object.is_object()) fail(pointer, std::string("expected an object, got ") + jsonKindName(object));
         // Nested reads get `pointer` as path_ itself; a read from outside starts it.
         if (&pointer != &path_) path_ = pointer;
-        frames_.push_back(Frame{&object, consumed_.size(), 0});
+        frames_.push_back(Frame{&object, consumed_.size(), 0, 0});
         visitFields();
         Frame done = frames_.back();
         frames_.pop_back();
@@ -130,12 +130,17 @@ public:
     void operator()(const char* name, T& field) {
         Frame& frame = frames_.back();
         consumed_.push_back(name);
-        const JsonValue* it = frame.object->find(name);
+        // The member after the last one found is the likely one; else a search.
+        const std::string_view key(name);
+        const JsonValue* it = frame.next < frame.object->size() && (*frame.object)[frame.next].hasKey(key)
+                                  ? &(*frame.object)[frame.next]
+                                  : frame.object->find(key);
         if (!it) {
             setLabel(field, name);
             return;
         }
         ++frame.found;
+        frame.next = size_t(it - frame.object->begin()) + 1;
         // The field's pointer is path_ extended in place: no string per field.
         size_t length = path_.size();
         path_ += '/';
@@ -160,6 +165,7 @@ private:
         const JsonValue* object;
         size_t consumedBegin;  // this object's field names in consumed_, from visit()
         size_t found;          // fields present in the object
+        size_t next;           // the member after the last one found: files list fields in visit() order
     };
 
     template <class T>

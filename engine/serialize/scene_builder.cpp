@@ -310,10 +310,16 @@ struct Builder {
     }
 
     JsonFieldReader& readerFor(const std::string& file) {
+        // Objects come file by file: the last file's reader, without a lookup.
+        if (lastReader && (lastReaderFile == &file || *lastReaderFile == file)) return *lastReader;
         auto it = readers.find(file);
         if (it == readers.end()) it = readers.emplace(file, std::make_unique<JsonFieldReader>(file, refs)).first;
-        return *it->second;
+        lastReaderFile = &it->first;
+        lastReader = it->second.get();
+        return *lastReader;
     }
+    const std::string* lastReaderFile = nullptr;
+    JsonFieldReader* lastReader = nullptr;
 
     void countBytes(size_t bytes, const std::string& file, const std::string& where) {
         sceneBytes += bytes;
