@@ -121,7 +121,7 @@ private:
         while (p_ < end_ && isSpace(*p_)) ++p_;
     }
 
-    void push(JsonValue& v) {
+    __attribute__((always_inline)) void push(JsonValue& v) {
         v.key_ = pendingKey_.data();
         v.keyLength_ = uint32_t(pendingKey_.size());
         if (stack_.size() == stack_.capacity()) stack_.reserve(stack_.empty() ? 256 : stack_.size() * 2);
@@ -385,77 +385,70 @@ private:
         const bool negative = *p_ == '-';
         if (negative) ++p_;
         if (p_ >= end_ || !isDigit(*p_)) fail("unexpected " + shown(p_, end_) + ", expected a digit");
-        uint64_t mantissa = 0;  // the first 19 significant digits
-        int digits = 0;
-        bool inexact = false;    // digits beyond those
-        int exponent = 0;        // of ten, applied to mantissa
-        uint64_t whole = 0;      // an integer's exact value, while it fits
-        bool wholeFits = true;
-        auto digit = [&](char c, bool fraction) {
-            if (mantissa == 0 && c == '0') {
-                exponent -= fraction ? 1 : 0;
-                return;
-            }
-            if (digits < 19) {
-                mantissa = mantissa * 10 + uint64_t(c - '0');
-                ++digits;
-                exponent -= fraction ? 1 : 0;
-            } else {
-                inexact = true;
-                exponent += fraction ? 0 : 1;
-            }
-        };
+        const char* whole = p_;
         if (*p_ == '0') {
             ++p_;
         } else {
-            while (p_ < end_ && isDigit(*p_)) {
-                digit(*p_, false);
-                const uint64_t d = uint64_t(*p_ - '0');
-                if (whole > (UINT64_MAX - d) / 10) wholeFits = false;
-                whole = whole * 10 + d;
-                ++p_;
-            }
+            while (p_ < end_ && isDigit(*p_)) ++p_;
         }
-        bool integral = true;
+        const char* wholeEnd = p_;
+        const char* fraction = p_;
+        const char* fractionEnd = p_;
         if (p_ < end_ && *p_ == '.') {
-            integral = false;
-            ++p_;
+            fraction = ++p_;
             if (p_ >= end_ || !isDigit(*p_)) fail("unexpected " + shown(p_, end_) + ", expected a digit after '.'");
-            while (p_ < end_ && isDigit(*p_)) digit(*p_++, true);
+            while (p_ < end_ && isDigit(*p_)) ++p_;
+            fractionEnd = p_;
         }
+        bool hasExponent = false;
+        int exponent = 0;
         if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
-            integral = false;
+            hasExponent = true;
             ++p_;
             bool minus = false;
             if (p_ < end_ && (*p_ == '+' || *p_ == '-')) minus = *p_++ == '-';
             if (p_ >= end_ || !isDigit(*p_)) fail("unexpected " + shown(p_, end_) + ", expected a digit in the exponent");
-            int e = 0;
             while (p_ < end_ && isDigit(*p_)) {
-                if (e < 100000) e = e * 10 + (*p_ - '0');
+                if (exponent < 100000) exponent = exponent * 10 + (*p_ - '0');
                 ++p_;
             }
-            exponent += minus ? -e : e;
+            if (minus) exponent = -exponent;
         }
-        if (integral && wholeFits) {
-            if (!negative) {
+        const size_t wholeDigits = size_t(wholeEnd - whole), fractionDigits = size_t(fractionEnd - fraction);
+        if (fractionDigits == 0 && !hasExponent) {
+            // An integer: exact while it fits 64 bits (non-negative ones unsigned).
+            uint64_t value = 0;
+            bool fits = true;
+            for (const char* d = whole; d < wholeEnd; ++d) {
+                const uint64_t digit = uint64_t(*d - '0');
+                if (wholeDigits >= 20 && value > (UINT64_MAX - digit) / 10) fits = false;
+                value = value * 10 + digit;
+            }
+            if (fits && !negative) {
                 v.kind_ = JsonKind::Unsigned;
-                v.u_ = whole;
+                v.u_ = value;
                 return;
             }
-            if (whole <= uint64_t(INT64_MAX) + 1) {
+            if (fits && value <= uint64_t(INT64_MAX) + 1) {
                 v.kind_ = JsonKind::Integer;
-                v.i_ = whole == uint64_t(INT64_MAX) + 1 ? INT64_MIN : -int64_t(whole);
+                v.i_ = value == uint64_t(INT64_MAX) + 1 ? INT64_MIN : -int64_t(value);
                 return;
             }
         }
         v.kind_ = JsonKind::Float;
-        // Exactly representable digits times an exact power of ten: one
-        // correctly rounded operation, the same double the C library gives.
-        if (!inexact && mantissa <= (uint64_t(1) << 53) && exponent >= -22 && exponent <= 22) {
-            double d = double(mantissa);
-            d = exponent < 0 ? d / kPow10[-exponent] : d * kPow10[exponent];
-            v.d_ = negative ? -d : d;
-            return;
+        // Up to 19 digits times an exact power of ten: one correctly rounded
+        // operation, the same double the C library gives.
+        if (wholeDigits + fractionDigits <= 19) {
+            uint64_t mantissa = 0;
+            for (const char* d = whole; d < wholeEnd; ++d) mantissa = mantissa * 10 + uint64_t(*d - '0');
+            for (const char* d = fraction; d < fractionEnd; ++d) mantissa = mantissa * 10 + uint64_t(*d - '0');
+            const int scale = exponent - int(fractionDigits);
+            if (mantissa <= (uint64_t(1) << 53) && scale >= -22 && scale <= 22) {
+                double d = double(mantissa);
+                d = scale < 0 ? d / kPow10[-scale] : d * kPow10[scale];
+                v.d_ = negative ? -d : d;
+                return;
+            }
         }
         scratch_.assign(start, size_t(p_ - start));
         const double d = std::strtod(scratch_.c_str(), nullptr);
