@@ -130,6 +130,10 @@ public:
     void operator()(const char* name, T& field) {
         Frame& frame = frames_.back();
         consumed_.push_back(name);
+        if (frame.found == frame.object->size()) {  // every member read: the rest are absent
+            setLabel(field, name);
+            return;
+        }
         // The member after the last one found is the likely one; else a search.
         const std::string_view key(name);
         const JsonValue* it = frame.next < frame.object->size() && (*frame.object)[frame.next].hasKey(key)

@@ -38,15 +38,24 @@ public:
     // Reads `c`'s fields from `object` (its "type" key aside); `c` was made by create().
     void readFields(JsonFieldReader& reader, const JsonValue& object, const std::string& pointer,
                     Component& c) const {
-        auto read = types_.find(std::string_view(c.typeName()))->second.read;
-        reader.readWith(object, pointer, [&] { read(reader, c); }, {"type"});
+        readFields(reader, object, pointer, c, types_.find(std::string_view(c.typeName()))->second);
     }
 
-private:
+    // A type found once, for a loader that makes a component and reads it.
     struct Type {
         std::unique_ptr<Component> (*create)();
         void (*read)(JsonFieldReader&, Component&);
     };
+    const Type* type(std::string_view name) const {
+        auto it = types_.find(name);
+        return it == types_.end() ? nullptr : &it->second;
+    }
+    void readFields(JsonFieldReader& reader, const JsonValue& object, const std::string& pointer, Component& c,
+                    const Type& type) const {
+        reader.readWith(object, pointer, [&] { type.read(reader, c); }, {"type"});
+    }
+
+private:
     std::map<std::string, Type, std::less<>> types_;
 };
 

@@ -403,11 +403,12 @@ struct Builder {
                     const JsonValue* type = cj.find("type");
                     if (!type || !type->is_string()) fail(file, cat, "expected a \"type\"");
                     const std::string_view typeName = type->string();
-                    auto component = registry.create(typeName);
-                    if (!component) {
+                    const ComponentRegistry::Type* componentType = registry.type(typeName);
+                    if (!componentType) {
                         fail(file, cat + "/type", "unknown component type \"" + std::string(typeName) + "\"");
                     }
-                    registry.readFields(reader, cj, cat, *component);
+                    auto component = componentType->create();
+                    registry.readFields(reader, cj, cat, *component, *componentType);
                     o.attach(std::move(component));
                 }
             } else if (k == "children") {
