@@ -39,6 +39,11 @@ find assets tests/fixtures -name '*.json' | sort | while IFS= read -r f; do
 done
 
 status=0
+# A short allocation stack per heap block: recording 30 frames for each of the
+# thousands of allocations a build of the main scene makes was a third of its
+# run. Findings still stop with the full stack of the fault, and the reliability
+# tests replay each one under the asan preset with every frame.
+export ASAN_OPTIONS="malloc_context_size=4${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 "$fuzzer" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$work/findings/" "$work/corpus" "$work/seeds" >"$work/log" 2>&1 || status=$?
 
