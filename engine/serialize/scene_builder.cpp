@@ -124,6 +124,11 @@ public:
 };
 
 struct Builder {
+    Builder(const ComponentRegistry& registry, const SceneFiles& files, fs::path contentRoot,
+            const std::string& mainFile, SceneFileCache* cache)
+        : registry(registry), files(files), contentRoot(std::move(contentRoot)), fileStack{identity(mainFile)},
+          cache(cache) {}
+
     const ComponentRegistry& registry;
     const SceneFiles& files;
     fs::path contentRoot;
@@ -491,8 +496,8 @@ BuiltScene buildSceneText(const std::string& text, const std::string& displayNam
                           const ComponentRegistry& registry, const std::string& baseDir,
                           const SceneSource& source) {
     const SceneFiles& files = source.files ? *source.files : diskSceneFiles();
-    Builder b{registry, files, folderPath(source.contentRoot.empty() ? baseDir : source.contentRoot),
-              {}, {}, {Builder::identity(displayName)}, {}, {}, {}, 0, source.cache, 0};
+    Builder b(registry, files, folderPath(source.contentRoot.empty() ? baseDir : source.contentRoot), displayName,
+              source.cache);
     if (text.size() > SceneLimits::kMaxFileBytes) {
         throw SceneError(displayName, "", "larger than " + std::to_string(SceneLimits::kMaxFileBytes) + " bytes");
     }
@@ -504,8 +509,8 @@ BuiltScene buildSceneFile(const std::string& path, const ComponentRegistry& regi
     std::string base = std::filesystem::path(path).parent_path().string();
     if (base.empty()) base = ".";
     const SceneFiles& files = source.files ? *source.files : diskSceneFiles();
-    Builder b{registry, files, folderPath(source.contentRoot.empty() ? base : source.contentRoot),
-              {}, {}, {Builder::identity(path)}, {}, {}, {}, 0, source.cache, 0};
+    Builder b(registry, files, folderPath(source.contentRoot.empty() ? base : source.contentRoot), path,
+              source.cache);
     std::string why;
     // The scene file itself always comes from the disk; only includes may come from elsewhere.
     auto doc = b.fetch(diskSceneFiles(), path, why);
