@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <sys/stat.h>
@@ -138,7 +139,8 @@ struct Builder {
     std::set<std::string> includedFiles;
     // One reader per file: a reader per object cost more than the object itself.
     std::map<std::string, std::unique_ptr<JsonFieldReader>, std::less<>> readers;
-    std::unordered_set<std::string_view> rootNames;  // scene and template roots share one namespace
+    // Scene and template roots share one namespace; references find their root here.
+    std::unordered_map<std::string_view, GameObject*> rootNames;
     size_t sceneBytes = 0;
 
     // One spelling per file, however a scene or an include names it.
@@ -336,8 +338,8 @@ struct Builder {
 
     // Object paths name objects in references and animations, so no two
     // siblings share a name: one of them could never be reached.
-    void uniqueRoot(const GameObject& o, const std::string& file, const std::string& where) {
-        if (!rootNames.insert(o.name).second) {
+    void uniqueRoot(GameObject& o, const std::string& file, const std::string& where) {
+        if (!rootNames.emplace(o.name, &o).second) {
             fail(file, where, "another root object is already named \"" + o.name +
                                   "\" (object paths must be unique)");
         }
@@ -453,10 +455,15 @@ struct Builder {
         return o;
     }
 
-    GameObject* find(const std::string& path) const {
-        if (GameObject* o = findByPath(scene.roots, path)) return o;
-        return findByPath(scene.templateRoots, path);
+    // The root by its name, then the rest of the path below it: a scene of many
+    // roots costs one lookup per reference, not a walk over every root.
+    GameObject* find(const std::string& path) {
+        auto it = rootNames.find(std::string_view(path).substr(0, path.find('/')));
+        if (it == rootNames.end()) return nullptr;
+        oneRoot.assign(1, it->second);
+        return findByPath(oneRoot, path);
     }
+    std::vector<GameObject*> oneRoot;
 
     void resolve(const std::string& mainFile) {
         (void)mainFile;
