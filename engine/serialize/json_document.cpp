@@ -53,7 +53,6 @@ public:
             // A value is due.
             skipSpace();
             if (p_ >= end_) fail("unexpected end of the text, expected a value");
-            JsonValue v;
             switch (*p_) {
                 case '{':
                     ++p_;
@@ -81,22 +80,34 @@ public:
                 case '"': {
                     std::string_view s = readString();
                     if (s.size() > maxString_) tooLong(pointer(true), "a string");
+                    JsonValue& v = slot();
                     v.kind_ = JsonKind::String;
                     v.s_ = s.data();
                     v.n_ = uint32_t(s.size());
                     break;
                 }
-                case 't': literal("true", 4); v.kind_ = JsonKind::Boolean; v.b_ = true; break;
-                case 'f': literal("false", 5); v.kind_ = JsonKind::Boolean; v.b_ = false; break;
-                case 'n': literal("null", 4); v.kind_ = JsonKind::Null; break;
+                case 't': {
+                    literal("true", 4);
+                    JsonValue& v = slot();
+                    v.kind_ = JsonKind::Boolean;
+                    v.b_ = true;
+                    break;
+                }
+                case 'f': {
+                    literal("false", 5);
+                    JsonValue& v = slot();
+                    v.kind_ = JsonKind::Boolean;
+                    v.b_ = false;
+                    break;
+                }
+                case 'n': literal("null", 4); slot(); break;
                 default:
                     if (*p_ == '-' || isDigit(*p_)) {
-                        readNumber(v);
+                        readNumber(slot());
                         break;
                     }
                     fail("unexpected " + shown(p_, end_) + ", expected a value");
             }
-            push(v);
             if (afterValue()) return;
         }
     }
@@ -121,11 +132,14 @@ private:
         while (p_ < end_ && isSpace(*p_)) ++p_;
     }
 
-    __attribute__((always_inline)) void push(JsonValue& v) {
+    // A new value, made in place (filled field by field, then copied whole
+    // only when its container closes), under the member key that is due.
+    JsonValue& slot() {
+        if (stack_.size() == stack_.capacity()) stack_.reserve(stack_.empty() ? 256 : stack_.size() * 2);
+        JsonValue& v = stack_.emplace_back();
         v.key_ = pendingKey_.data();
         v.keyLength_ = uint32_t(pendingKey_.size());
-        if (stack_.size() == stack_.capacity()) stack_.reserve(stack_.empty() ? 256 : stack_.size() * 2);
-        stack_.emplace_back(v);
+        return v;
     }
 
     // After a value: true when it was the whole document.
@@ -187,16 +201,16 @@ private:
     void close() {
         Open& o = open_.back();
         const size_t n = stack_.size() - o.first;
-        JsonValue v;
-        v.kind_ = o.object ? JsonKind::Object : JsonKind::Array;
-        v.n_ = uint32_t(n);
+        const JsonKind kind = o.object ? JsonKind::Object : JsonKind::Array;
         JsonValue* items = allocate(n);
         if (n) std::memcpy(static_cast<void*>(items), &stack_[o.first], n * sizeof(JsonValue));
-        v.items_ = items;
         stack_.resize(o.first);
         pendingKey_ = o.key;
         open_.pop_back();
-        push(v);
+        JsonValue& v = slot();
+        v.kind_ = kind;
+        v.n_ = uint32_t(n);
+        v.items_ = items;
     }
 
     JsonValue* allocate(size_t n) {
