@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 Runtime::Runtime(Services services, std::optional<uint64_t> seed) {
     era::registerEngineComponents(registry_);
     game::registerGameComponents(registry_);
-    engine_ = std::make_unique<era::Engine>(registry_);
+    engine_ = std::make_unique<era::Engine>(loader_);
     era::installStandardSystems(*engine_);
     if (!services.prefs) services.prefs = (ownPrefs_ = std::make_unique<era::MemoryPreferences>()).get();
     if (!services.analytics) {
@@ -46,6 +46,7 @@ era::BuiltScene Runtime::build(const std::string& path, const std::string& conte
     engine_->setContentRoot(era::contentRootFor(path, contentRoot, assetsDirectory()));
     era::SceneSource source;
     source.contentRoot = engine_->contentRoot();  // reloads keep to it too
+    source.cache = &sceneFiles_;
     return era::buildSceneFile(path, registry_, source);
 }
 

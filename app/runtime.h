@@ -72,12 +72,16 @@ public:
     era::Engine& engine() { return *engine_; }
     const era::Engine& engine() const { return *engine_; }
     const era::ComponentRegistry& registry() const { return registry_; }
+    // The scene files this runtime parsed, kept for its reloads; its own, never shared.
+    era::SceneFileCache& sceneFiles() { return sceneFiles_; }
     // The silent audio's record, when the runtime was given no audio (else nullptr).
     era::RecordingAudio* recordedAudio() { return ownAudio_.get(); }
 
 private:
     std::unique_ptr<era::RecordingAudio> ownAudio_;
     era::ComponentRegistry registry_;
+    era::SceneFileCache sceneFiles_;
+    era::CachedSceneLoader loader_{registry_, sceneFiles_};
     // The stand-ins for services not given; declared first, so they outlive the engine.
     std::unique_ptr<era::PreferencesStore> ownPrefs_;
     std::unique_ptr<era::AnalyticsSdk> ownAnalytics_;

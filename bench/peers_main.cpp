@@ -1,6 +1,9 @@
-// peers_main.cpp - the peers program: our figures beside a peer's, measured in
-// the same run. Each peers_*.cpp adds its rows; a row of ours carries `vs_peer`
-// (the peer's time divided by ours: bigger is better).
+// peers_main.cpp - the peers program: our code and what a developer would use
+// instead, measured on the same work in one process and one run, so the ratios
+// hold on a noisy machine where absolute times do not. Each of our rows
+// reports `vs_peer`: the peer's time over ours (bigger is better).
+//
+// The peers are benchmark dependencies only; the game never links them.
 #include <benchmark/benchmark.h>
 
 BENCHMARK_MAIN();

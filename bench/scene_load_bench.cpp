@@ -48,7 +48,6 @@ void BM_LoadTrivialObjects(benchmark::State& state) {
     static const long rssBefore = peakRssKb();
     const int64_t n = state.range(0);
     const std::string text = trivialScene(n);
-    era::forgetParsedSceneFiles();
     double heap = 0, live = 0;
     for (auto _ : state) {
         const bench::AllocCount before = bench::allocations();
@@ -59,7 +58,6 @@ void BM_LoadTrivialObjects(benchmark::State& state) {
         benchmark::DoNotOptimize(scene.objects.data());
         state.PauseTiming();
         { era::BuiltScene gone = std::move(scene); }
-        era::forgetParsedSceneFiles();
         state.ResumeTiming();
     }
     state.counters["heap_bytes/object"] = heap / double(n);

@@ -8,8 +8,11 @@
 // The input is a scene in the game's scene folder, with the assets folder as
 // its content root, so the main scene of the seed corpus builds in full and
 // mutations of it reach the level files. Those are read from disk once and
-// then served from memory: reading them again for every input cost more than
-// building most inputs.
+// then served from memory, with stamps that never change, through a parse
+// cache as a running game keeps one: reading and parsing the eight level files
+// again for every input cost more than building most inputs. Every input is
+// still parsed, and every object it reaches, the levels' templates included,
+// built afresh.
 #include "app/runtime.h"
 #include "engine/core/log.h"
 #include "engine/serialize/fields.h"
@@ -19,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -55,6 +59,16 @@ public:
         text = it->second;
         return true;
     }
+    // The served files never change: a stamp that stays, old enough to trust.
+    bool stamp(const std::string& path, era::SceneFileStamp& out) const override {
+        auto it = files_.find(fs::path(path).lexically_normal().string());
+        if (it == files_.end()) return false;
+        out = era::SceneFileStamp{};
+        out.size = it->second.size();
+        out.inode = uint64_t(std::distance(files_.begin(), it)) + 1;
+        out.racy = false;
+        return true;
+    }
     // Only the assets are served, and they hold no links.
     bool staysInside(const std::string&, const std::string&) const override { return true; }
 
@@ -64,7 +78,8 @@ private:
 
 const era::SceneSource& source() {
     static const MemoryFiles files(ERA_FUZZ_ASSETS_DIR);
-    static const era::SceneSource s{ERA_FUZZ_ASSETS_DIR, &files};
+    static era::SceneFileCache cache;
+    static const era::SceneSource s{ERA_FUZZ_ASSETS_DIR, &files, &cache};
     return s;
 }
 

@@ -20,7 +20,7 @@ display=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     display=(xvfb-run -a -s "-screen 0 720x1280x24")
 fi
-for program in build/release/bench/*_bench; do
+for program in build/release/bench/*_bench build/release/bench/*-bench; do
     [ -x "$program" ] || continue
     echo
     echo "== $(basename "$program")"

@@ -26,18 +26,24 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/seeds" "$work/corpus" "$work/findings"
 # Folder names become part of the file name, so no two seeds collide. The
-# game's own files go in without whitespace: the main scene (it reaches the most
-# code) then costs a third as much per run. Fixtures go in as they are, odd
-# spacing and duplicate keys included.
+# game's own files, and the golden copies of earlier content, go in without
+# whitespace: the main scene (it reaches the most code) then costs a third as
+# much per run, and the largest seed sets how long mutations may grow. Other
+# fixtures go in as they are, odd spacing and duplicate keys included.
 find assets tests/fixtures -name '*.json' | sort | while IFS= read -r f; do
   seed="$work/seeds/$(printf '%s' "$f" | tr '/' '_')"
   case "$f" in
-    assets/*) "$compact" "$f" "$seed" ;;
+    assets/* | tests/fixtures/golden/*) "$compact" "$f" "$seed" ;;
     *) cp "$f" "$seed" ;;
   esac
 done
 
 status=0
+# A short allocation stack per heap block: recording 30 frames for each of the
+# thousands of allocations a build of the main scene makes was a third of its
+# run. Findings still stop with the full stack of the fault, and the reliability
+# tests replay each one under the asan preset with every frame.
+export ASAN_OPTIONS="malloc_context_size=4${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 "$fuzzer" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$work/findings/" "$work/corpus" "$work/seeds" >"$work/log" 2>&1 || status=$?
 

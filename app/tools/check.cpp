@@ -224,12 +224,16 @@ private:
         std::vector<era::JsonFieldReader::PendingRef> refs;
         era::JsonFieldReader reader(file, refs);
         try {
-            registry_.readFields(reader, c, pointer, *component);
+            // The loader's own reading of the component, from the loader's own document.
+            const era::JsonDocument doc(c.dump(), era::SceneLimits::kMaxStringBytes);
+            registry_.readFields(reader, doc.root(), pointer, *component);
         } catch (const era::SceneError& e) {
             std::string what = e.what();
             std::string prefix = e.file() + ": " + (e.where().empty() ? "" : e.where() + ": ");
             if (what.rfind(prefix, 0) == 0) what = what.substr(prefix.size());
             add(e.file(), e.where(), what);
+        } catch (const era::JsonRefusal& r) {
+            add(file, pointer + r.where, r.what());
         }
         // Only where they point is kept: the component they would fill goes now.
         for (const auto& r : refs) refs_.push_back({r.file, r.pointer, r.path});

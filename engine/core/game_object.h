@@ -74,6 +74,7 @@ public:
         return ref;
     }
     void attach(std::unique_ptr<Component> component);
+    void reserveComponents(size_t n) { components_.reserve(n); }  // a loader that knows how many
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     // Engine bookkeeping.

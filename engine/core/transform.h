@@ -32,6 +32,7 @@ public:
     // Throws std::out_of_range outside 0..childCount()-1.
     Transform& child(int index) const;
     const std::vector<Transform*>& children() const { return children_; }
+    void reserveChildren(size_t n) { children_.reserve(n); }  // a loader that knows how many
     int siblingIndex() const;
 
     // Re-parents; with worldPositionStays the world pose is kept.

@@ -21,10 +21,10 @@
 #include "engine/core/object.h"
 #include "engine/core/log.h"
 #include "engine/core/sound_names.h"
+#include "engine/serialize/json_document.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstdint>
@@ -73,11 +73,9 @@ private:
 };
 
 
-const char* jsonKindName(const nlohmann::json& j);
-
 // A JSON number as a float; false if it is beyond a float's range (1e39 would
 // otherwise arrive as infinity and spread NaN through transforms and physics).
-bool jsonToFloat(const nlohmann::json& j, float& out);
+bool jsonToFloat(const JsonValue& j, float& out);
 
 // The names a build defines and the references to them (DefinedName, NameRef),
 // checked once everything is read.
@@ -116,17 +114,17 @@ public:
     // Reads the fields of `target` from `object`; every key must be a known field
     // (`ignored` lists keys the caller handles itself, such as "type").
     template <class T>
-    void readObject(const nlohmann::json& object, const std::string& pointer, T& target,
+    void readObject(const JsonValue& object, const std::string& pointer, T& target,
                     std::initializer_list<const char*> ignored = {}) {
         readWith(object, pointer, [&] { target.visit(*this); }, ignored);
     }
     template <class F>
-    void readWith(const nlohmann::json& object, const std::string& pointer, F&& visitFields,
+    void readWith(const JsonValue& object, const std::string& pointer, F&& visitFields,
                   std::initializer_list<const char*> ignored) {
         if (!object.is_object()) fail(pointer, std::string("expected an object, got ") + jsonKindName(object));
         // Nested reads get `pointer` as path_ itself; a read from outside starts it.
         if (&pointer != &path_) path_ = pointer;
-        frames_.push_back(Frame{&object, consumed_.size(), 0});
+        frames_.push_back(Frame{&object, consumed_.size(), 0, 0});
         visitFields();
         Frame done = frames_.back();
         frames_.pop_back();
@@ -134,13 +132,14 @@ public:
         for (const char* k : ignored) known += object.contains(k) ? 1 : 0;
         // Every key matched a field: the usual case, without comparing names.
         if (known != object.size()) {
-            for (auto it = object.begin(); it != object.end(); ++it) {
+            for (const JsonValue& member : object) {
+                const std::string_view key = member.key();
                 bool isKnown = false;
                 for (size_t i = done.consumedBegin; i < consumed_.size(); ++i) {
-                    isKnown = isKnown || it.key() == consumed_[i];
+                    isKnown = isKnown || key == consumed_[i];
                 }
-                for (const char* k : ignored) isKnown = isKnown || it.key() == k;
-                if (!isKnown) fail(pointer + "/" + it.key(), "unknown field \"" + it.key() + "\"");
+                for (const char* k : ignored) isKnown = isKnown || key == k;
+                if (!isKnown) fail(pointer + "/" + std::string(key), "unknown field \"" + std::string(key) + "\"");
             }
         }
         consumed_.resize(done.consumedBegin);
@@ -150,12 +149,21 @@ public:
     void operator()(const char* name, T& field) {
         Frame& frame = frames_.back();
         consumed_.push_back(name);
-        auto it = frame.object->find(name);
-        if (it == frame.object->end()) {
+        if (frame.found == frame.object->size()) {  // every member read: the rest are absent
+            setLabel(field, name);
+            return;
+        }
+        // The member after the last one found is the likely one; else a search.
+        const std::string_view key(name);
+        const JsonValue* it = frame.next < frame.object->size() && (*frame.object)[frame.next].hasKey(key)
+                                  ? &(*frame.object)[frame.next]
+                                  : frame.object->find(key);
+        if (!it) {
             setLabel(field, name);
             return;
         }
         ++frame.found;
+        frame.next = size_t(it - frame.object->begin()) + 1;
         // The field's pointer is path_ extended in place: no string per field.
         size_t length = path_.size();
         path_ += '/';
@@ -177,9 +185,10 @@ public:
 
 private:
     struct Frame {
-        const nlohmann::json* object;
+        const JsonValue* object;
         size_t consumedBegin;  // this object's field names in consumed_, from visit()
         size_t found;          // fields present in the object
+        size_t next;           // the member after the last one found: files list fields in visit() order
     };
 
     template <class T>
@@ -189,45 +198,45 @@ private:
         ref.setLabel(name);
     }
 
-    void expectNumber(const nlohmann::json& j, const std::string& p) const {
+    void expectNumber(const JsonValue& j, const std::string& p) const {
         if (!j.is_number()) fail(p, std::string("expected a number, got ") + jsonKindName(j));
     }
 
-    void read(const nlohmann::json& j, const std::string& p, bool& v, const char*) {
+    void read(const JsonValue& j, const std::string& p, bool& v, const char*) {
         if (!j.is_boolean()) fail(p, std::string("expected true or false, got ") + jsonKindName(j));
-        v = j.get<bool>();
+        v = j.boolean();
     }
-    void read(const nlohmann::json& j, const std::string& p, int& v, const char*) {
+    void read(const JsonValue& j, const std::string& p, int& v, const char*) {
         if (!j.is_number_integer()) fail(p, std::string("expected a whole number, got ") + jsonKindName(j));
         // Above INT64_MAX the parser keeps the number unsigned; read as signed it would wrap.
-        bool tooBig = j.is_number_unsigned() && j.get<uint64_t>() > uint64_t(INT32_MAX);
-        auto value = tooBig ? int64_t(0) : j.get<int64_t>();
+        bool tooBig = j.is_number_unsigned() && j.unsignedInteger() > uint64_t(INT32_MAX);
+        auto value = tooBig ? int64_t(0) : j.integer();
         if (tooBig || value < INT32_MIN || value > INT32_MAX) fail(p, "number out of range for a 32-bit integer");
         v = static_cast<int>(value);
     }
-    void read(const nlohmann::json& j, const std::string& p, float& v, const char*) {
+    void read(const JsonValue& j, const std::string& p, float& v, const char*) {
         expectNumber(j, p);
         if (!jsonToFloat(j, v)) fail(p, "number out of range for a float");
     }
-    void read(const nlohmann::json& j, const std::string& p, std::string& v, const char*) {
+    void read(const JsonValue& j, const std::string& p, std::string& v, const char*) {
         if (!j.is_string()) fail(p, std::string("expected a string, got ") + jsonKindName(j));
-        v = j.get_ref<const std::string&>();
+        v = j.string();
     }
     // Sound names are checked here, so a misspelt cue is an error that names it.
-    void read(const nlohmann::json& j, const std::string& p, CueName& v, const char*) {
+    void read(const JsonValue& j, const std::string& p, CueName& v, const char*) {
         read(j, p, v.name, nullptr);
         if (!v.name.empty() && cueIndex(v.name) < 0) {
             fail(p, "unknown cue \"" + v.name + "\" (known: " + cueNameList() + ")");
         }
     }
-    void read(const nlohmann::json& j, const std::string& p, MusicName& v, const char*) {
+    void read(const JsonValue& j, const std::string& p, MusicName& v, const char*) {
         read(j, p, v.name, nullptr);
         if (!v.name.empty() && musicIndex(v.name) < 0) {
             fail(p, "unknown music \"" + v.name + "\" (known: " + musicNameList() + ")");
         }
     }
     template <int N>
-    void readVec(const nlohmann::json& j, const std::string& p, float* out) {
+    void readVec(const JsonValue& j, const std::string& p, float* out) {
         if (!j.is_array() || j.size() != N) {
             fail(p, "expected an array of " + std::to_string(N) + " numbers, got " + jsonKindName(j));
         }
@@ -237,13 +246,13 @@ private:
             if (!jsonToFloat(j[i], out[i])) fail(p + "/" + std::to_string(i), "number out of range for a float");
         }
     }
-    void read(const nlohmann::json& j, const std::string& p, glm::vec2& v, const char*) {
+    void read(const JsonValue& j, const std::string& p, glm::vec2& v, const char*) {
         readVec<2>(j, p, &v.x);
     }
-    void read(const nlohmann::json& j, const std::string& p, glm::vec3& v, const char*) {
+    void read(const JsonValue& j, const std::string& p, glm::vec3& v, const char*) {
         readVec<3>(j, p, &v.x);
     }
-    void read(const nlohmann::json& j, const std::string& p, glm::vec4& v, const char*) {
+    void read(const JsonValue& j, const std::string& p, glm::vec4& v, const char*) {
         if (j.is_array() && j.size() == 3) {
             readVec<3>(j, p, &v.x);
             v.w = 1.0f;
@@ -251,17 +260,17 @@ private:
         }
         readVec<4>(j, p, &v.x);
     }
-    void read(const nlohmann::json& j, const std::string& p, glm::quat& v, const char*);
+    void read(const JsonValue& j, const std::string& p, glm::quat& v, const char*);
 
     template <class E>
         requires std::is_enum_v<E>
-    void read(const nlohmann::json& j, const std::string& p, E& v, const char*) {
+    void read(const JsonValue& j, const std::string& p, E& v, const char*) {
         if (j.is_number_integer()) {
             // Where the names are known, so is the range: code switching on the
             // value must never see one outside it, unless it says what it does then.
             if (EnumNames<E>::count > 0 &&
-                (j.is_number_unsigned() ? j.get<uint64_t>() >= uint64_t(EnumNames<E>::count)
-                                        : (j.get<int64_t>() < 0 || j.get<int64_t>() >= EnumNames<E>::count))) {
+                (j.is_number_unsigned() ? j.unsignedInteger() >= uint64_t(EnumNames<E>::count)
+                                        : (j.integer() < 0 || j.integer() >= EnumNames<E>::count))) {
                 if constexpr (enumOtherNumbers<E>() != nullptr) {
                     static_assert(std::is_same_v<std::underlying_type_t<E>, int>);
                     int number = 0;
@@ -275,29 +284,29 @@ private:
                 fail(p, "expected a number from 0 to " + std::to_string(EnumNames<E>::count - 1) +
                             " or a name");
             }
-            v = static_cast<E>(j.get<int>());
+            v = static_cast<E>(int(j.integer()));
             return;
         }
         if (j.is_string() && EnumNames<E>::names) {
             for (int i = 0; i < EnumNames<E>::count; ++i) {
-                if (j.get<std::string>() == EnumNames<E>::names[i]) {
+                if (j.string() == EnumNames<E>::names[i]) {
                     v = static_cast<E>(i);
                     return;
                 }
             }
-            fail(p, "unknown value \"" + j.get<std::string>() + "\"");
+            fail(p, "unknown value \"" + std::string(j.string()) + "\"");
         }
         fail(p, std::string("expected a whole number or a name, got ") + jsonKindName(j));
     }
 
     template <class T>
-    void read(const nlohmann::json& j, const std::string& p, Ref<T>& ref, const char* name) {
+    void read(const JsonValue& j, const std::string& p, Ref<T>& ref, const char* name) {
         ref.reset();
         ref.setLabel(name);
         if (j.is_null()) return;
         if (!j.is_string()) fail(p, std::string("expected an object path or null, got ") + jsonKindName(j));
         Ref<T>* field = &ref;
-        refs_.push_back({file_, j.get<std::string>(), p, [field, name](GameObject* object) -> std::string {
+        refs_.push_back({file_, std::string(j.string()), p, [field, name](GameObject* object) -> std::string {
                              if constexpr (std::is_same_v<T, GameObject>) {
                                  *field = Ref<GameObject>(object);
                              } else {
@@ -311,14 +320,14 @@ private:
     }
 
     template <class T>
-    void read(const nlohmann::json& j, const std::string& p, List<T>& list, const char* name) {
+    void read(const JsonValue& j, const std::string& p, List<T>& list, const char* name) {
         if (!j.is_array()) fail(p, std::string("expected an array, got ") + jsonKindName(j));
         list = List<T>();
         list.vector().resize(j.size());  // sized first: pending references keep their addresses
         for (size_t i = 0; i < j.size(); ++i) readElement(j[i], p, i, list.vector()[i], name);
     }
     template <class T, size_t N>
-    void read(const nlohmann::json& j, const std::string& p, std::array<T, N>& a, const char* name) {
+    void read(const JsonValue& j, const std::string& p, std::array<T, N>& a, const char* name) {
         if (!j.is_array() || j.size() != N) {
             fail(p, "expected an array of " + std::to_string(N) + ", got " + jsonKindName(j));
         }
@@ -327,7 +336,7 @@ private:
     // An element's pointer extends path_ in place when p is path_, as it is
     // for every field read through operator().
     template <class T>
-    void readElement(const nlohmann::json& j, const std::string& p, size_t i, T& element,
+    void readElement(const JsonValue& j, const std::string& p, size_t i, T& element,
                      const char* name) {
         if (&p != &path_) {
             read(j, p + "/" + std::to_string(i), element, name);
@@ -340,13 +349,13 @@ private:
         path_.resize(length);
     }
     template <class T>
-    void read(const nlohmann::json& j, const std::string& p, Shared<T>& shared, const char*) {
+    void read(const JsonValue& j, const std::string& p, Shared<T>& shared, const char*) {
         shared = Shared<T>();
         readObject(j, p, *shared);
     }
     template <class T>
         requires VisitableRecord<T>
-    void read(const nlohmann::json& j, const std::string& p, T& record, const char*) {
+    void read(const JsonValue& j, const std::string& p, T& record, const char*) {
         readObject(j, p, record);
         if constexpr (requires(const T& t, std::string& at) { t.check(at); }) {
             std::string at;
@@ -355,7 +364,7 @@ private:
         }
     }
     template <class K>
-    void read(const nlohmann::json& j, const std::string& p, DefinedName<K>& v, const char*) {
+    void read(const JsonValue& j, const std::string& p, DefinedName<K>& v, const char*) {
         read(j, p, v.name, nullptr);
         if (v.name.empty()) fail(p, std::string("expected the ") + K::kWhat + "'s name");
         if (!names_) return;
@@ -367,7 +376,7 @@ private:
         }
     }
     template <class K>
-    void read(const nlohmann::json& j, const std::string& p, NameRef<K>& v, const char*) {
+    void read(const JsonValue& j, const std::string& p, NameRef<K>& v, const char*) {
         read(j, p, v.name, nullptr);
         if (names_ && !v.name.empty()) names_->uses.push_back({K::kWhat, K::kDefinedBy, v.name, {file_, p}});
     }

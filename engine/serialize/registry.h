@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace era {
 
@@ -28,25 +29,34 @@ public:
         types_[T::kTypeName] = Type{[] { return std::unique_ptr<Component>(std::make_unique<T>()); },
                                     [](JsonFieldReader& r, Component& c) { static_cast<T&>(c).visit(r); }};
     }
-    std::unique_ptr<Component> create(const std::string& type) const {
+    std::unique_ptr<Component> create(std::string_view type) const {
         auto it = types_.find(type);
         return it == types_.end() ? nullptr : it->second.create();
     }
-    bool has(const std::string& type) const { return types_.count(type) != 0; }
+    bool has(std::string_view type) const { return types_.find(type) != types_.end(); }
 
     // Reads `c`'s fields from `object` (its "type" key aside); `c` was made by create().
-    void readFields(JsonFieldReader& reader, const nlohmann::json& object, const std::string& pointer,
+    void readFields(JsonFieldReader& reader, const JsonValue& object, const std::string& pointer,
                     Component& c) const {
-        auto read = types_.at(c.typeName()).read;
-        reader.readWith(object, pointer, [&] { read(reader, c); }, {"type"});
+        readFields(reader, object, pointer, c, types_.find(std::string_view(c.typeName()))->second);
     }
 
-private:
+    // A type found once, for a loader that makes a component and reads it.
     struct Type {
         std::unique_ptr<Component> (*create)();
         void (*read)(JsonFieldReader&, Component&);
     };
-    std::map<std::string, Type> types_;
+    const Type* type(std::string_view name) const {
+        auto it = types_.find(name);
+        return it == types_.end() ? nullptr : &it->second;
+    }
+    void readFields(JsonFieldReader& reader, const JsonValue& object, const std::string& pointer, Component& c,
+                    const Type& type) const {
+        reader.readWith(object, pointer, [&] { type.read(reader, c); }, {"type"});
+    }
+
+private:
+    std::map<std::string, Type, std::less<>> types_;
 };
 
 }  // namespace era

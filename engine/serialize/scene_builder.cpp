@@ -1,49 +1,52 @@
 #include "engine/serialize/scene_builder.h"
 
 #include "engine/core/transform.h"
+#include "engine/serialize/json_document.h"
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <sstream>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+
+#include <sys/stat.h>
+#include <time.h>
 
 namespace era {
 
-const char* jsonKindName(const nlohmann::json& j) {
-    switch (j.type()) {
-        case nlohmann::json::value_t::null: return "null";
-        case nlohmann::json::value_t::boolean: return "true or false";
-        case nlohmann::json::value_t::string: return "a string";
-        case nlohmann::json::value_t::array: return "an array";
-        case nlohmann::json::value_t::object: return "an object";
-        case nlohmann::json::value_t::number_integer:
-        case nlohmann::json::value_t::number_unsigned:
-        case nlohmann::json::value_t::number_float: return "a number";
-        default: return "something else";
-    }
-}
-
-bool jsonToFloat(const nlohmann::json& j, float& out) {
-    double d = j.get<double>();
+bool jsonToFloat(const JsonValue& j, float& out) {
+    double d = j.number();
     if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max())) return false;
     out = static_cast<float>(d);
     return true;
 }
 
-void JsonFieldReader::read(const nlohmann::json& j, const std::string& p, glm::quat& v,
+void JsonFieldReader::read(const JsonValue& j, const std::string& p, glm::quat& v,
                            const char*) {
     glm::vec3 euler;
     readVec<3>(j, p, &euler.x);
     v = Transform::fromEuler(euler);
 }
+
+// The builder's way into a cache's entries.
+struct SceneFileCacheAccess {
+    using Entry = SceneFileCache::Entry;
+    static auto& files(SceneFileCache& c) { return c.files_; }
+    static uint64_t& builds(SceneFileCache& c) { return c.builds_; }
+    static uint64_t& parses(SceneFileCache& c) { return c.parses_; }
+    static uint64_t& reads(SceneFileCache& c) { return c.reads_; }
+};
+
+SceneFileCache::SceneFileCache() = default;
+SceneFileCache::~SceneFileCache() = default;
 
 namespace {
 
@@ -96,6 +99,23 @@ public:
         text.resize(size_t(in.gcount()));  // cut short while being read: what was there
         return true;
     }
+    bool stamp(const std::string& path, SceneFileStamp& out) const override {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        auto ns = [](const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
+        out.size = uint64_t(st.st_size);
+        out.inode = uint64_t(st.st_ino);
+        out.device = uint64_t(st.st_dev);
+        out.modifiedNs = ns(st.st_mtim);
+        out.changedNs = ns(st.st_ctim);
+        // Modified within this of now, a second write in the same clock tick would
+        // leave the stamp as it is; one modified before, any write changes it.
+        constexpr int64_t kRacyNs = int64_t(2) * 1000000000;
+        out.racy = ns(now) - out.modifiedNs < kRacyNs;
+        return true;
+    }
     bool staysInside(const std::string& path, const std::string& root) const override {
         std::error_code ec1, ec2;
         fs::path real = fs::weakly_canonical(path, ec1);
@@ -104,110 +124,12 @@ public:
     }
 };
 
-// Builds the document as the library's own DOM parser would, but refuses what
-// that parser lets through silently or without bound: a key given twice in one
-// object (it keeps one of them) and over-long strings.
-class DocumentBuilder {
-public:
-    using json = nlohmann::json;
-    struct Refusal {
-        std::string where, what;
-    };
-    explicit DocumentBuilder(json& root) : root_(root) {}
-
-    bool null() { return add(nullptr); }
-    bool boolean(bool v) { return add(v); }
-    bool number_integer(json::number_integer_t v) { return add(v); }
-    bool number_unsigned(json::number_unsigned_t v) { return add(v); }
-    bool number_float(json::number_float_t v, const json::string_t&) { return add(v); }
-    bool string(json::string_t& v) {
-        if (v.size() > SceneLimits::kMaxStringBytes) tooLong(pointer(true), "a string");
-        return add(std::move(v));
-    }
-    bool binary(json::binary_t& v) { return add(std::move(v)); }
-    bool start_object(size_t) {
-        add(json::value_t::object);
-        open_.push_back(Open{added_, nullptr});
-        return true;
-    }
-    bool key(json::string_t& k) {
-        if (k.size() > SceneLimits::kMaxStringBytes) tooLong(pointer(false), "a key");
-        auto& members = open_.back().value->get_ref<json::object_t&>();
-        auto [it, fresh] = members.try_emplace(std::move(k));
-        if (!fresh) {
-            throw Refusal{pointer(false) + "/" + it->first,
-                          "the key \"" + it->first + "\" appears twice in one object"};
-        }
-        open_.back().key = &it->first;
-        element_ = &it->second;
-        return true;
-    }
-    bool end_object() {
-        open_.pop_back();
-        return true;
-    }
-    bool start_array(size_t) {
-        add(json::value_t::array);
-        open_.push_back(Open{added_, nullptr});
-        return true;
-    }
-    bool end_array() {
-        open_.pop_back();
-        return true;
-    }
-    template <class Exception>
-    bool parse_error(size_t, const std::string&, const Exception& e) {
-        throw e;
-    }
-
-private:
-    struct Open {
-        json* value;
-        const std::string* key;  // an object's member being read
-    };
-
-    template <class V>
-    bool add(V&& v) {
-        if (open_.empty()) {
-            root_ = json(std::forward<V>(v));
-            added_ = &root_;
-        } else if (json& top = *open_.back().value; top.is_array()) {
-            auto& items = top.get_ref<json::array_t&>();
-            items.emplace_back(std::forward<V>(v));
-            added_ = &items.back();
-        } else {
-            *element_ = json(std::forward<V>(v));
-            added_ = element_;
-        }
-        return true;
-    }
-    // The JSON pointer of the innermost open value; with `pending`, of the
-    // value about to be added to it.
-    std::string pointer(bool pending) const {
-        std::string p;
-        for (size_t i = 0; i < open_.size(); ++i) {
-            const bool last = i + 1 == open_.size();
-            const json& v = *open_[i].value;
-            if (v.is_object()) {
-                if ((!last || pending) && open_[i].key) p += "/" + *open_[i].key;
-            } else {
-                p += "/" + std::to_string(last && pending ? v.size() : v.size() - 1);
-            }
-        }
-        return p;
-    }
-    [[noreturn]] static void tooLong(const std::string& where, const char* what) {
-        throw Refusal{where, std::string(what) + " longer than " +
-                                 std::to_string(SceneLimits::kMaxStringBytes) + " bytes"};
-    }
-
-    json& root_;
-    std::vector<Open> open_;
-    json* element_ = nullptr;
-    json* added_ = nullptr;
-};
-
 struct Builder {
+    Builder(const ComponentRegistry& registry, const SceneFiles& files, fs::path contentRoot,
+            const std::string& mainFile, SceneFileCache* cache)
+        : registry(registry), files(files), contentRoot(std::move(contentRoot)), fileStack{identity(mainFile)},
+          cache(cache) {}
+
     const ComponentRegistry& registry;
     const SceneFiles& files;
     fs::path contentRoot;
@@ -219,7 +141,8 @@ struct Builder {
     std::set<std::string> includedFiles;
     // One reader per file: a reader per object cost more than the object itself.
     std::map<std::string, std::unique_ptr<JsonFieldReader>, std::less<>> readers;
-    std::unordered_set<std::string_view> rootNames;  // scene and template roots share one namespace
+    // Scene and template roots share one namespace; references find their root here.
+    std::unordered_map<std::string_view, GameObject*> rootNames;
     size_t sceneBytes = 0;
 
     // One spelling per file, however a scene or an include names it.
@@ -229,47 +152,57 @@ struct Builder {
         return (ec ? std::filesystem::path(path) : absolute).lexically_normal().string();
     }
 
-    // A file parsed by the last build, and parsed again only if its text
-    // changed: a reload ("next level", "restart") rereads the same files, and
-    // parsing is over half the cost of building them.
-    struct ParsedFile {
-        std::string text;
-        std::shared_ptr<const nlohmann::json> doc;
-        uint64_t build = 0;  // the last build that used it
-    };
-    struct ParseCache {
-        std::mutex mutex;
-        std::map<std::string, ParsedFile> files;
-        uint64_t builds = 0;
-    };
-    static ParseCache& parseCache() {
-        static ParseCache cache;
-        return cache;
-    }
+    SceneFileCache* cache = nullptr;
     uint64_t build = 0;  // this build's number in the cache
 
-    std::shared_ptr<const nlohmann::json> parse(const std::string& text, const std::string& file) {
-        ParseCache& cache = parseCache();
-        {
-            std::lock_guard<std::mutex> lock(cache.mutex);
-            if (build == 0) build = ++cache.builds;
-            auto it = cache.files.find(file);
-            if (it != cache.files.end() && it->second.text == text) {
-                it->second.build = build;
-                return it->second.doc;
+    // The parsed text of `path`, read from `from` unless the cache holds it
+    // with the stamp the file has now, parsed unless the cache holds its text.
+    // Null when it cannot be read (`why`, as SceneFiles::read says).
+    std::shared_ptr<const JsonDocument> fetch(const SceneFiles& from, const std::string& path, std::string& why) {
+        SceneFileCacheAccess::Entry* kept = nullptr;
+        SceneFileStamp stamp;
+        bool stamped = false;
+        if (cache) {
+            auto& kepts = SceneFileCacheAccess::files(*cache);
+            if (build == 0) build = ++SceneFileCacheAccess::builds(*cache);
+            if (auto it = kepts.find(path); it != kepts.end()) kept = &it->second;
+            stamped = from.stamp(path, stamp);
+            if (kept && stamped && kept->stamped && !kept->stamp.racy && kept->stamp == stamp) {
+                kept->build = build;
+                return kept->doc;
             }
         }
-        auto doc = std::make_shared<const nlohmann::json>(parseText(text, file));
-        std::lock_guard<std::mutex> lock(cache.mutex);
-        cache.files[file] = ParsedFile{text, doc, build};
-        return doc;
+        std::string text;
+        if (!from.read(path, SceneLimits::kMaxFileBytes, text, why)) return nullptr;
+        return document(text, path, kept, stamped ? &stamp : nullptr);
+    }
+    // The document of `text`, the text of `path` now (stamped so, if given).
+    std::shared_ptr<const JsonDocument> document(const std::string& text, const std::string& path,
+                                                 SceneFileCacheAccess::Entry* kept, const SceneFileStamp* stamp) {
+        if (!cache) return parseText(text, path);
+        auto& kepts = SceneFileCacheAccess::files(*cache);
+        if (build == 0) build = ++SceneFileCacheAccess::builds(*cache);
+        ++SceneFileCacheAccess::reads(*cache);
+        if (!kept) {
+            if (auto it = kepts.find(path); it != kepts.end()) kept = &it->second;
+        }
+        if (!kept || kept->doc->text() != text) {
+            auto doc = parseText(text, path);  // a broken file throws, and the good copy stays kept
+            ++SceneFileCacheAccess::parses(*cache);
+            kept = &kepts[path];
+            kept->doc = std::move(doc);
+        }
+        kept->build = build;
+        kept->stamped = stamp != nullptr;
+        if (stamp) kept->stamp = *stamp;
+        return kept->doc;
     }
     // Forgets the files this build did not use.
-    void trimParseCache() {
-        ParseCache& cache = parseCache();
-        std::lock_guard<std::mutex> lock(cache.mutex);
-        for (auto it = cache.files.begin(); it != cache.files.end();) {
-            it = it->second.build == build ? std::next(it) : cache.files.erase(it);
+    void trimCache() {
+        if (!cache) return;
+        auto& kepts = SceneFileCacheAccess::files(*cache);
+        for (auto it = kepts.begin(); it != kepts.end();) {
+            it = it->second.build == build ? std::next(it) : kepts.erase(it);
         }
     }
 
@@ -287,139 +220,44 @@ struct Builder {
         return "line " + std::to_string(line) + ", column " + std::to_string(column);
     }
 
-    static bool isJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-    // A character that can continue a number or a literal ("true", "1e5").
-    static bool isWordChar(char c) {
-        return !isJsonSpace(c) && c != '{' && c != '}' && c != '[' && c != ']' && c != ':' &&
-               c != ',' && c != '"';
-    }
-
-    // The walk that drops whitespace outside strings: `keep(from, length,
-    // space)` gets each piece kept in order, a whole string, a single
-    // character, or the one space (`space`, standing at `from`, the last
-    // character of its run) kept where a run lies between two number or
-    // literal characters, so "[1 2]" stays invalid. `keep` returns true to stop.
-    template <typename Keep>
-    static void walkKept(const std::string& text, Keep&& keep) {
-        char last = ' ';  // last character kept; a space, no word, before any is
-        const char* p = text.data();
-        const char* end = p + text.size();
-        while (p < end) {
-            char c = *p;
-            if (c == '"') {
-                const char* start = p++;
-                while (p < end && *p != '"') p += *p == '\\' ? 2 : 1;
-                p = p < end ? p + 1 : end;
-                if (keep(start, size_t(p - start), false)) return;
-                last = p[-1];
-            } else if (isJsonSpace(c)) {
-                while (p < end && isJsonSpace(*p)) ++p;
-                if (p < end && isWordChar(last) && isWordChar(*p)) {
-                    if (keep(p - 1, 1, true)) return;
-                    last = ' ';
-                }
-            } else {
-                if (keep(p, 1, false)) return;
-                last = c;
-                ++p;
-            }
-        }
-    }
-
-    // The text without whitespace outside strings. The content files are
-    // pretty-printed, nearly two thirds whitespace, and the parser pays per
-    // character; dropping it first costs less.
-    static std::string withoutWhitespace(const std::string& text) {
-        std::string out(text.size(), '\0');
-        char* o = out.data();
-        walkKept(text, [&o](const char* from, size_t length, bool space) {
-            if (space) {
-                *o++ = ' ';
-            } else {
-                std::memcpy(o, from, length);
-                o += length;
-            }
-            return false;
-        });
-        out.resize(size_t(o - out.data()));
-        return out;
-    }
-
-    // Where the character at `target` of withoutWhitespace(text) stands in
-    // text itself: the same walk, counting instead of copying.
-    static size_t offsetInText(const std::string& text, size_t target) {
-        size_t at = text.size();
-        size_t o = 0;
-        walkKept(text, [&](const char* from, size_t length, bool) {
-            if (target >= o + length) {
-                o += length;
-                return false;
-            }
-            at = size_t(from - text.data()) + (target - o);
-            return true;
-        });
-        return at;
-    }
-
-    // One parse: a faulty file's place comes from the parser's byte offset,
-    // carried back to the text as written.
-    static nlohmann::json parseText(const std::string& text, const std::string& file) {
-        nlohmann::json doc;
-        DocumentBuilder builder(doc);
+    // One parse: a faulty file's place is where the parser stopped.
+    static std::shared_ptr<const JsonDocument> parseText(const std::string& text, const std::string& file) {
         try {
-            nlohmann::json::sax_parse(withoutWhitespace(text), &builder);
-        } catch (const DocumentBuilder::Refusal& r) {
-            throw SceneError(file, r.where, r.what);
-        } catch (const nlohmann::json::parse_error& e) {
-            std::string what = e.what();
-            auto pos = what.find("syntax error");
-            if (pos != std::string::npos) what = what.substr(pos);
-            const size_t at = offsetInText(text, e.byte > 0 ? e.byte - 1 : 0);
-            throw SceneError(file, lineAndColumn(text, at), "not valid JSON (" + what + ")");
-        } catch (const nlohmann::json::out_of_range& e) {
-            // A number too large for a double ("1e999"); the parser names it but not
-            // where it is, so point at its first appearance.
-            std::string what = e.what();
-            std::string where;
-            auto open = what.find('\'');
-            auto close = what.rfind('\'');
-            if (open != std::string::npos && close > open) {
-                auto at = text.find(what.substr(open + 1, close - open - 1));
-                if (at != std::string::npos) where = lineAndColumn(text, at);
-                what = "number out of range: " + what.substr(open + 1, close - open - 1);
-            }
-            throw SceneError(file, where, "not valid JSON (" + what + ")");
+            return std::make_shared<const JsonDocument>(text, SceneLimits::kMaxStringBytes);
+        } catch (const JsonRefusal& r) {
+            throw SceneError(file, r.where, r.what());
+        } catch (const JsonSyntaxError& e) {
+            throw SceneError(file, lineAndColumn(text, e.offset), std::string("not valid JSON (") + e.what() + ")");
         }
-        return doc;
     }
 
     void fail(const std::string& file, const std::string& where, const std::string& what) {
         throw SceneError(file, where, what);
     }
 
-    void root(const nlohmann::json& doc, const std::string& file, const std::string& baseDir,
+    void root(const JsonValue& doc, const std::string& file, const std::string& baseDir,
               bool isMain) {
         if (!doc.is_object()) fail(file, "", std::string("expected an object at the top, got ") + jsonKindName(doc));
-        for (auto it = doc.begin(); it != doc.end(); ++it) {
-            const std::string& k = it.key();
+        for (const JsonValue& member : doc) {
+            const std::string k(member.key());
             bool known = k == "templates" || k == "include" || k == "comment" ||
                          (isMain && (k == "scene" || k == "objects"));
             if (!known) fail(file, "/" + k, "unknown field \"" + k + "\"");
         }
         if (isMain) {
-            auto name = doc.find("scene");
-            if (name == doc.end() || !name->is_string() || name->get<std::string>().empty()) {
+            const JsonValue* name = doc.find("scene");
+            if (!name || !name->is_string() || name->string().empty()) {
                 fail(file, "/scene", "expected the scene's name as a string");
             }
-            scene.name = name->get<std::string>();
+            scene.name = name->string();
         }
-        if (auto inc = doc.find("include"); inc != doc.end()) {
+        if (const JsonValue* inc = doc.find("include")) {
             if (!inc->is_array()) fail(file, "/include", "expected an array of file names");
             for (size_t i = 0; i < inc->size(); ++i) {
                 const auto& entry = (*inc)[i];
                 std::string where = "/include/" + std::to_string(i);
                 if (!entry.is_string()) fail(file, where, "expected a file name");
-                const std::string& named = entry.get_ref<const std::string&>();
+                const std::string named(entry.string());
                 const std::string rootText = contentRoot.string();
                 if (fs::path(named).has_root_path()) {
                     fail(file, where, "refused the included file " + named +
@@ -447,18 +285,19 @@ struct Builder {
                                           " included files in one scene");
                 }
                 // Never the file's own bytes in a message: it may not be a scene file at all.
-                std::string text, why;
-                if (!files.read(incPath, SceneLimits::kMaxFileBytes, text, why)) {
+                std::string why;
+                auto doc = fetch(files, incPath, why);
+                if (!doc) {
                     fail(file, where, "cannot open the included file " + incPath + (why.empty() ? "" : ": " + why));
                 }
-                countBytes(text.size(), file, where);
+                countBytes(doc->text().size(), file, where);
                 fileStack.push_back(key);
-                root(*parse(text, incPath), incPath, included.parent_path().string(), false);
+                root(doc->root(), incPath, included.parent_path().string(), false);
                 fileStack.pop_back();
             }
         }
         if (isMain) {
-            if (auto objs = doc.find("objects"); objs != doc.end()) {
+            if (const JsonValue* objs = doc.find("objects")) {
                 if (!objs->is_array()) fail(file, "/objects", "expected an array of objects");
                 for (size_t i = 0; i < objs->size(); ++i) {
                     std::string where = "/objects/" + std::to_string(i);
@@ -468,7 +307,7 @@ struct Builder {
                 }
             }
         }
-        if (auto tpls = doc.find("templates"); tpls != doc.end()) {
+        if (const JsonValue* tpls = doc.find("templates")) {
             if (!tpls->is_array()) fail(file, "/templates", "expected an array of objects");
             for (size_t i = 0; i < tpls->size(); ++i) {
                 std::string where = "/templates/" + std::to_string(i);
@@ -480,10 +319,16 @@ struct Builder {
     }
 
     JsonFieldReader& readerFor(const std::string& file) {
+        // Objects come file by file: the last file's reader, without a lookup.
+        if (lastReader && (lastReaderFile == &file || *lastReaderFile == file)) return *lastReader;
         auto it = readers.find(file);
         if (it == readers.end()) it = readers.emplace(file, std::make_unique<JsonFieldReader>(file, refs, &names)).first;
-        return *it->second;
+        lastReaderFile = &it->first;
+        lastReader = it->second.get();
+        return *lastReader;
     }
+    const std::string* lastReaderFile = nullptr;
+    JsonFieldReader* lastReader = nullptr;
 
     void countBytes(size_t bytes, const std::string& file, const std::string& where) {
         sceneBytes += bytes;
@@ -495,18 +340,21 @@ struct Builder {
 
     // Object paths name objects in references and animations, so no two
     // siblings share a name: one of them could never be reached.
-    void uniqueRoot(const GameObject& o, const std::string& file, const std::string& where) {
-        if (!rootNames.insert(o.name).second) {
+    void uniqueRoot(GameObject& o, const std::string& file, const std::string& where) {
+        if (!rootNames.emplace(o.name, &o).second) {
             fail(file, where, "another root object is already named \"" + o.name +
                                   "\" (object paths must be unique)");
         }
     }
 
+    std::string componentPointer;             // the pointer of the component being read
+    std::deque<std::string> childPointers;    // per depth, of the child being built (stay put as it grows)
+
     // Building recurses once per level of children; a file nested thousands
     // deep (a generator gone wrong) would overflow the stack instead of failing.
     static constexpr int kMaxDepth = 256;
 
-    GameObject& object(const nlohmann::json& j, const std::string& file, const std::string& where,
+    GameObject& object(const JsonValue& j, const std::string& file, const std::string& where,
                        GameObject* parent, bool isTemplate, int depth = 1) {
         if (!j.is_object()) fail(file, where, std::string("expected an object, got ") + jsonKindName(j));
         if (depth > kMaxDepth) {
@@ -522,20 +370,19 @@ struct Builder {
         if (parent) o.transform.SetParent(&parent->transform, false);
 
         JsonFieldReader& reader = readerFor(file);
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            const std::string& k = it.key();
-            const auto& v = it.value();
+        for (const JsonValue& v : j) {
+            const std::string_view k = v.key();
             // Made only where it is needed: a message, or a component's base pointer.
-            auto at = [&] { return where + "/" + k; };
+            auto at = [&] { return where + "/" + std::string(k); };
             if (k == "name") {
-                if (!v.is_string() || v.get_ref<const std::string&>().empty()) fail(file, at(), "expected a name");
-                o.name = v.get_ref<const std::string&>();
+                if (!v.is_string() || v.string().empty()) fail(file, at(), "expected a name");
+                o.name = v.string();
             } else if (k == "tag") {
                 if (!v.is_string()) fail(file, at(), "expected a string");
-                o.tag = v.get_ref<const std::string&>();
+                o.tag = v.string();
             } else if (k == "active") {
                 if (!v.is_boolean()) fail(file, at(), "expected true or false");
-                o.setActiveSilently(v.get<bool>());
+                o.setActiveSilently(v.boolean());
             } else if (k == "position" || k == "rotation" || k == "scale") {
                 if (k == "scale" && v.is_number()) {
                     float uniform = 0.0f;
@@ -556,33 +403,52 @@ struct Builder {
                 if (k == "scale") o.transform.localScale = value;
             } else if (k == "components") {
                 if (!v.is_array()) fail(file, at(), "expected an array of components");
+                o.reserveComponents(v.size());
                 for (size_t i = 0; i < v.size(); ++i) {
-                    std::string cat = at() + "/" + std::to_string(i);
+                    std::string& cat = componentPointer;  // kept: no string per component
+                    cat.assign(where).append("/components/").append(std::to_string(i));
                     const auto& cj = v[i];
                     if (!cj.is_object()) fail(file, cat, "expected a component object");
-                    auto type = cj.find("type");
-                    if (type == cj.end() || !type->is_string()) fail(file, cat, "expected a \"type\"");
-                    const std::string& typeName = type->get_ref<const std::string&>();
-                    auto component = registry.create(typeName);
-                    if (!component) fail(file, cat + "/type", "unknown component type \"" + typeName + "\"");
-                    registry.readFields(reader, cj, cat, *component);
+                    const JsonValue* type = cj.find("type");
+                    if (!type || !type->is_string()) fail(file, cat, "expected a \"type\"");
+                    const std::string_view typeName = type->string();
+                    const ComponentRegistry::Type* componentType = registry.type(typeName);
+                    if (!componentType) {
+                        fail(file, cat + "/type", "unknown component type \"" + std::string(typeName) + "\"");
+                    }
+                    auto component = componentType->create();
+                    registry.readFields(reader, cj, cat, *component, *componentType);
                     o.attach(std::move(component));
                 }
             } else if (k == "children") {
                 // handled below, once this object's own fields are in
             } else if (k == "comment") {
             } else {
-                fail(file, at(), "unknown field \"" + k + "\"");
+                fail(file, at(), "unknown field \"" + std::string(k) + "\"");
             }
         }
         if (o.name.empty() || !j.contains("name")) fail(file, where, "the object has no \"name\"");
-        if (auto children = j.find("children"); children != j.end()) {
+        if (const JsonValue* children = j.find("children")) {
             if (!children->is_array()) fail(file, where + "/children", "expected an array of objects");
+            // A few siblings are compared with each other; many go through a set.
+            constexpr size_t kFewSiblings = 16;
             std::unordered_set<std::string_view> names;
+            o.transform.reserveChildren(children->size());
+            if (childPointers.size() < size_t(depth)) childPointers.resize(size_t(depth));
             for (size_t i = 0; i < children->size(); ++i) {
-                std::string at = where + "/children/" + std::to_string(i);
+                std::string& at = childPointers[size_t(depth) - 1];  // kept per depth: no string per child
+                at.assign(where).append("/children/").append(std::to_string(i));
                 GameObject& child = object((*children)[i], file, at, &o, isTemplate, depth + 1);
-                if (children->size() > 1 && !names.insert(child.name).second) {
+                bool unique = true;
+                if (children->size() > kFewSiblings) {
+                    unique = names.insert(child.name).second;
+                } else {
+                    const auto& siblings = o.transform.children();
+                    for (size_t s = 0; s + 1 < siblings.size() && unique; ++s) {
+                        unique = siblings[s]->gameObject().name != child.name;
+                    }
+                }
+                if (!unique) {
                     fail(file, at, "\"" + o.path() + "\" already has a child named \"" + child.name +
                                        "\" (object paths must be unique)");
                 }
@@ -591,10 +457,15 @@ struct Builder {
         return o;
     }
 
-    GameObject* find(const std::string& path) const {
-        if (GameObject* o = findByPath(scene.roots, path)) return o;
-        return findByPath(scene.templateRoots, path);
+    // The root by its name, then the rest of the path below it: a scene of many
+    // roots costs one lookup per reference, not a walk over every root.
+    GameObject* find(const std::string& path) {
+        auto it = rootNames.find(std::string_view(path).substr(0, path.find('/')));
+        if (it == rootNames.end()) return nullptr;
+        oneRoot.assign(1, it->second);
+        return findByPath(oneRoot, path);
     }
+    std::vector<GameObject*> oneRoot;
 
     void resolve(const std::string& mainFile) {
         (void)mainFile;
@@ -623,38 +494,47 @@ const SceneFiles& diskSceneFiles() {
     return disk;
 }
 
-BuiltScene buildSceneText(const std::string& text, const std::string& displayName,
-                          const ComponentRegistry& registry, const std::string& baseDir,
-                          const SceneSource& source) {
-    const SceneFiles& files = source.files ? *source.files : diskSceneFiles();
-    Builder b{registry, files, folderPath(source.contentRoot.empty() ? baseDir : source.contentRoot),
-              {}, {}, {}, source.namesDefinedElsewhere, {Builder::identity(displayName)}, {}, {}, {}, 0};
-    if (text.size() > SceneLimits::kMaxFileBytes) {
-        throw SceneError(displayName, "", "larger than " + std::to_string(SceneLimits::kMaxFileBytes) + " bytes");
-    }
-    b.countBytes(text.size(), displayName, "");
-    b.root(*b.parse(text, displayName), displayName, baseDir, true);
+namespace {
+
+// Both builds once the main file's document is in hand.
+BuiltScene buildFrom(Builder& b, const std::shared_ptr<const JsonDocument>& doc, const std::string& displayName,
+                     const std::string& baseDir) {
+    b.countBytes(doc->text().size(), displayName, "");
+    b.root(doc->root(), displayName, baseDir, true);
     b.resolve(displayName);
-    b.trimParseCache();
+    b.trimCache();
     b.scene.files.assign(b.includedFiles.begin(), b.includedFiles.end());
     return std::move(b.scene);
 }
 
-void forgetParsedSceneFiles() {
-    Builder::ParseCache& cache = Builder::parseCache();
-    std::lock_guard<std::mutex> lock(cache.mutex);
-    cache.files.clear();
+}  // namespace
+
+BuiltScene buildSceneText(const std::string& text, const std::string& displayName,
+                          const ComponentRegistry& registry, const std::string& baseDir,
+                          const SceneSource& source) {
+    const SceneFiles& files = source.files ? *source.files : diskSceneFiles();
+    Builder b(registry, files, folderPath(source.contentRoot.empty() ? baseDir : source.contentRoot), displayName,
+              source.cache);
+    b.namesDefinedElsewhere = source.namesDefinedElsewhere;
+    if (text.size() > SceneLimits::kMaxFileBytes) {
+        throw SceneError(displayName, "", "larger than " + std::to_string(SceneLimits::kMaxFileBytes) + " bytes");
+    }
+    return buildFrom(b, b.document(text, displayName, nullptr, nullptr), displayName, baseDir);
 }
 
 BuiltScene buildSceneFile(const std::string& path, const ComponentRegistry& registry,
                           const SceneSource& source) {
-    std::string text, why;
-    if (!diskSceneFiles().read(path, SceneLimits::kMaxFileBytes, text, why)) {
-        throw SceneError(path, "", why.empty() ? "cannot open the file" : why);
-    }
     std::string base = std::filesystem::path(path).parent_path().string();
     if (base.empty()) base = ".";
-    BuiltScene scene = buildSceneText(text, path, registry, base, source);
+    const SceneFiles& files = source.files ? *source.files : diskSceneFiles();
+    Builder b(registry, files, folderPath(source.contentRoot.empty() ? base : source.contentRoot), path,
+              source.cache);
+    b.namesDefinedElsewhere = source.namesDefinedElsewhere;
+    std::string why;
+    // The scene file itself always comes from the disk; only includes may come from elsewhere.
+    auto doc = b.fetch(diskSceneFiles(), path, why);
+    if (!doc) throw SceneError(path, "", why.empty() ? "cannot open the file" : why);
+    BuiltScene scene = buildFrom(b, doc, path, base);
     scene.files.insert(scene.files.begin(), Builder::identity(path));
     return scene;
 }
@@ -678,6 +558,13 @@ void ComponentRegistry::loadScene(Engine& engine, const std::string& path) const
     SceneSource source;
     source.contentRoot = engine.contentRoot();
     loadBuiltScene(engine, buildSceneFile(path, *this, source), path);  // throws before anything changes
+}
+
+void CachedSceneLoader::loadScene(Engine& engine, const std::string& path) const {
+    SceneSource source;
+    source.contentRoot = engine.contentRoot();
+    source.cache = &cache_;
+    loadBuiltScene(engine, buildSceneFile(path, registry_, source), path);  // throws before anything changes
 }
 
 }  // namespace era

@@ -11,6 +11,8 @@
 #include "engine/serialize/registry.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,10 +38,30 @@ struct SceneLimits {
     static constexpr size_t kMaxIncludes = 64;                  // included files, at every depth
 };
 
+// What a file looked like when it was read: the same stamp later means the same
+// text, unless the file was written within the file system's clock tick of
+// that reading ("racy"), when only its text can tell.
+struct SceneFileStamp {
+    uint64_t size = 0, inode = 0, device = 0;
+    int64_t modifiedNs = 0, changedNs = 0;
+    bool racy = true;
+    bool operator==(const SceneFileStamp& o) const {
+        return size == o.size && inode == o.inode && device == o.device && modifiedNs == o.modifiedNs &&
+               changedNs == o.changedNs;
+    }
+};
+
 // Where included files come from: the disk, or memory (the fuzzer).
 class SceneFiles {
 public:
     virtual ~SceneFiles() = default;
+    // The stamp of the regular file `path`, taken before reading it; false
+    // where there is none to trust (then the file is read every time).
+    virtual bool stamp(const std::string& path, SceneFileStamp& out) const {
+        (void)path;
+        (void)out;
+        return false;
+    }
     // The text of `path` into `text`; otherwise false with why ("" when the file
     // is simply missing or unreadable, else a reason such as "is a folder, not a file").
     // A file above `maxBytes` is refused unread.
@@ -51,6 +73,37 @@ public:
 };
 const SceneFiles& diskSceneFiles();
 
+class JsonDocument;
+
+// The files a build parsed, kept for the next build: a reload reads and parses
+// again only a file whose stamp changed (and then only if its text did), so it
+// costs the object construction. Each running game owns one (app::Runtime);
+// it is not shared between threads. A build forgets the files it did not use.
+class SceneFileCache {
+public:
+    SceneFileCache();
+    ~SceneFileCache();
+    SceneFileCache(const SceneFileCache&) = delete;
+    SceneFileCache& operator=(const SceneFileCache&) = delete;
+
+    size_t size() const { return files_.size(); }
+    void clear() { files_.clear(); }
+    // How many files were parsed and how many read, since this cache was made.
+    uint64_t parses() const { return parses_; }
+    uint64_t reads() const { return reads_; }
+
+private:
+    friend struct SceneFileCacheAccess;
+    struct Entry {
+        SceneFileStamp stamp;
+        bool stamped = false;
+        std::shared_ptr<const JsonDocument> doc;
+        uint64_t build = 0;  // the last build that used it
+    };
+    std::map<std::string, Entry, std::less<>> files_;
+    uint64_t builds_ = 0, parses_ = 0, reads_ = 0;
+};
+
 struct SceneSource {
     // Includes must resolve inside this folder; empty: the scene file's own folder.
     std::string contentRoot;
@@ -58,6 +111,7 @@ struct SceneSource {
     // Names used but defined nowhere in the build (a shape) are let through: a
     // file of templates built alone, whose names the scene including it defines.
     bool namesDefinedElsewhere = false;
+    SceneFileCache* cache = nullptr;    // null: every build reads and parses every file
 };
 
 // Throws SceneError naming the file and the place in it.
@@ -75,8 +129,17 @@ std::string contentRootFor(const std::string& scenePath, const std::string& expl
 // Hands a build to `engine`, replacing the scene that runs (Engine::adoptScene).
 void loadBuiltScene(Engine& engine, BuiltScene built, const std::string& path);
 
-// The files of the last build stay parsed, so building them again (a scene
-// reload) skips parsing a file whose text has not changed. This forgets them.
-void forgetParsedSceneFiles();
+// Builds scene files into an engine with the types of `registry`, keeping what
+// it parsed in `cache` for the next load (a reload, the next level).
+class CachedSceneLoader final : public SceneLoader {
+public:
+    CachedSceneLoader(const ComponentRegistry& registry, SceneFileCache& cache)
+        : registry_(registry), cache_(cache) {}
+    void loadScene(Engine& engine, const std::string& path) const override;
+
+private:
+    const ComponentRegistry& registry_;
+    SceneFileCache& cache_;
+};
 
 }  // namespace era

@@ -76,3 +76,49 @@ TEST(TwoRuntimes, onTwoThreadsEachPlaysExactlyAsItDoesAlone) {
 }
 
 }  // namespace
+
+// What one runtime's loads and reloads parsed, kept in its own cache.
+struct Parsing {
+    size_t files = 0;            // the files the scene is built from
+    uint64_t firstLoad = 0;      // parses by the first load
+    uint64_t afterReloads = 0;   // parses after it and ten reloads
+    size_t objects = 0, objectsAfterReloads = 0;
+};
+
+Parsing loadAndReload() {
+    era::log().setQuiet(true);
+    Parsing p;
+    app::Runtime runtime;
+    const std::string scene = std::string(ERA_SOURCE_DIR) + "/assets/scenes/main.scene.json";
+    era::BuiltScene built = runtime.build(scene);
+    p.files = built.files.size();
+    runtime.adopt(std::move(built), scene);
+    runtime.step(1.0 / 30.0);
+    p.firstLoad = runtime.sceneFiles().parses();
+    p.objects = runtime.engine().objectCount();
+    for (int i = 0; i < 10; ++i) {
+        runtime.reload();
+        runtime.step(1.0 / 30.0);
+    }
+    p.afterReloads = runtime.sceneFiles().parses();
+    p.objectsAfterReloads = runtime.engine().objectCount();
+    return p;
+}
+
+// Parsed files belong to the runtime that parsed them: a second runtime parses
+// for itself (a cache shared through the process would hand it the first one's),
+// and two runtimes reloading at once on two threads neither race nor parse again.
+TEST(TwoRuntimes, eachParsesIntoACacheOfItsOwnAndReloadsWithoutParsingAgain) {
+    Parsing apart[2] = {loadAndReload(), loadAndReload()};
+    Parsing together[2];
+    std::thread a([&] { together[0] = loadAndReload(); });
+    std::thread b([&] { together[1] = loadAndReload(); });
+    a.join();
+    b.join();
+    for (const Parsing* p : {&apart[0], &apart[1], &together[0], &together[1]}) {
+        EXPECT_GT(p->files, 1u) << "the main scene includes its level files";
+        EXPECT_EQ(p->firstLoad, p->files) << "every file parsed once by its own runtime";
+        EXPECT_EQ(p->afterReloads, p->firstLoad) << "reloads build from the kept documents";
+        EXPECT_EQ(p->objectsAfterReloads, p->objects);
+    }
+}

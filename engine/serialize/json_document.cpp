@@ -1,0 +1,490 @@
+#include "engine/serialize/json_document.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+namespace era {
+
+const char* jsonKindName(const JsonValue& j) {
+    switch (j.kind()) {
+        case JsonKind::Null: return "null";
+        case JsonKind::Boolean: return "true or false";
+        case JsonKind::String: return "a string";
+        case JsonKind::Array: return "an array";
+        case JsonKind::Object: return "an object";
+        case JsonKind::Integer:
+        case JsonKind::Unsigned:
+        case JsonKind::Float: return "a number";
+    }
+    return "something else";
+}
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A character for a message: itself when printable, else its code.
+std::string shown(const char* p, const char* end) {
+    if (p >= end) return "the end of the text";
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x21 && c < 0x7f) return std::string("'") + char(c) + "'";
+    static const char* hex = "0123456789abcdef";
+    return std::string("byte 0x") + hex[c >> 4] + hex[c & 15];
+}
+
+// Exact powers of ten: a double holds every one up to 1e22.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
+class JsonParser {
+public:
+    JsonParser(JsonDocument& doc, size_t maxStringBytes)
+        : doc_(doc), begin_(doc.text_.data()), p_(begin_), end_(begin_ + doc.text_.size()),
+          maxString_(maxStringBytes) {}
+
+    void run() {
+        if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
+        for (;;) {
+            // A value is due.
+            skipSpace();
+            if (p_ >= end_) fail("unexpected end of the text, expected a value");
+            switch (*p_) {
+                case '{':
+                    ++p_;
+                    open_.push_back(Open{stack_.size(), true, pendingKey_, nullptr});
+                    skipSpace();
+                    if (p_ < end_ && *p_ == '}') {
+                        ++p_;
+                        close();
+                        if (afterValue()) return;
+                        continue;
+                    }
+                    if (readKey()) return;
+                    continue;
+                case '[':
+                    ++p_;
+                    open_.push_back(Open{stack_.size(), false, pendingKey_, nullptr});
+                    pendingKey_ = {};  // an array's items have none
+                    skipSpace();
+                    if (p_ < end_ && *p_ == ']') {
+                        ++p_;
+                        close();
+                        if (afterValue()) return;
+                    }
+                    continue;
+                case '"': {
+                    std::string_view s = readString();
+                    if (s.size() > maxString_) tooLong(pointer(true), "a string");
+                    JsonValue& v = slot();
+                    v.kind_ = JsonKind::String;
+                    v.s_ = s.data();
+                    v.n_ = uint32_t(s.size());
+                    break;
+                }
+                case 't': {
+                    literal("true", 4);
+                    JsonValue& v = slot();
+                    v.kind_ = JsonKind::Boolean;
+                    v.b_ = true;
+                    break;
+                }
+                case 'f': {
+                    literal("false", 5);
+                    JsonValue& v = slot();
+                    v.kind_ = JsonKind::Boolean;
+                    v.b_ = false;
+                    break;
+                }
+                case 'n': literal("null", 4); slot(); break;
+                default:
+                    if (*p_ == '-' || isDigit(*p_)) {
+                        readNumber(slot());
+                        break;
+                    }
+                    fail("unexpected " + shown(p_, end_) + ", expected a value");
+            }
+            if (afterValue()) return;
+        }
+    }
+
+private:
+    struct Open {
+        size_t first;  // its values in stack_, from here
+        bool object;
+        std::string_view key;  // the member this container is the value of
+        std::unique_ptr<std::unordered_set<std::string_view>> keys;  // a large object's keys
+    };
+
+    [[noreturn]] void fail(const std::string& what) const { failAt(p_, what); }
+    [[noreturn]] void failAt(const char* at, const std::string& what) const {
+        throw JsonSyntaxError(size_t(at - begin_), "syntax error: " + what);
+    }
+    [[noreturn]] void tooLong(const std::string& where, const char* what) const {
+        throw JsonRefusal(where, std::string(what) + " longer than " + std::to_string(maxString_) + " bytes");
+    }
+
+    void skipSpace() {
+        while (p_ < end_ && isSpace(*p_)) ++p_;
+    }
+
+    // A new value, made in place (filled field by field, then copied whole
+    // only when its container closes), under the member key that is due.
+    JsonValue& slot() {
+        if (stack_.size() == stack_.capacity()) stack_.reserve(stack_.empty() ? 256 : stack_.size() * 2);
+        JsonValue& v = stack_.emplace_back();
+        v.key_ = pendingKey_.data();
+        v.keyLength_ = uint32_t(pendingKey_.size());
+        return v;
+    }
+
+    // After a value: true when it was the whole document.
+    bool afterValue() {
+        for (;;) {
+            skipSpace();
+            if (open_.empty()) {
+                if (p_ != end_) fail("unexpected " + shown(p_, end_) + " after the end of the document");
+                doc_.root_ = stack_.back();
+                return true;
+            }
+            const bool object = open_.back().object;
+            if (p_ < end_ && *p_ == ',') {
+                ++p_;
+                if (object) return readKey();
+                pendingKey_ = {};
+                return false;
+            }
+            if (p_ < end_ && *p_ == (object ? '}' : ']')) {
+                ++p_;
+                close();
+                continue;
+            }
+            fail("unexpected " + shown(p_, end_) + (object ? ", expected ',' or '}'" : ", expected ',' or ']'"));
+        }
+    }
+
+    // A member's key and its colon; the value follows. Never the document's end.
+    bool readKey() {
+        skipSpace();
+        if (p_ >= end_ || *p_ != '"') fail("unexpected " + shown(p_, end_) + ", expected a key in quotes");
+        std::string_view key = readString();
+        Open& o = open_.back();
+        pendingKey_ = {};
+        if (key.size() > maxString_) tooLong(pointer(false), "a key");
+        const size_t count = stack_.size() - o.first;
+        bool fresh = true;
+        if (o.keys) {
+            fresh = o.keys->insert(key).second;
+        } else {
+            for (size_t i = o.first; i < stack_.size() && fresh; ++i) fresh = !stack_[i].hasKey(key);
+            if (count >= 32) {  // past a few dozen members, a set beats comparing each
+                o.keys = std::make_unique<std::unordered_set<std::string_view>>();
+                for (size_t i = o.first; i < stack_.size(); ++i) o.keys->insert(stack_[i].key());
+                o.keys->insert(key);
+            }
+        }
+        if (!fresh) {
+            throw JsonRefusal(pointer(false) + "/" + std::string(key),
+                              "the key \"" + std::string(key) + "\" appears twice in one object");
+        }
+        skipSpace();
+        if (p_ >= end_ || *p_ != ':') fail("unexpected " + shown(p_, end_) + ", expected ':' after a key");
+        ++p_;
+        pendingKey_ = key;
+        return false;
+    }
+
+    void close() {
+        Open& o = open_.back();
+        const size_t n = stack_.size() - o.first;
+        const JsonKind kind = o.object ? JsonKind::Object : JsonKind::Array;
+        JsonValue* items = allocate(n);
+        if (n) std::memcpy(static_cast<void*>(items), &stack_[o.first], n * sizeof(JsonValue));
+        stack_.resize(o.first);
+        pendingKey_ = o.key;
+        open_.pop_back();
+        JsonValue& v = slot();
+        v.kind_ = kind;
+        v.n_ = uint32_t(n);
+        v.items_ = items;
+    }
+
+    JsonValue* allocate(size_t n) {
+        if (n > blockFree_) {
+            blockSize_ = blockSize_ ? std::min<size_t>(blockSize_ * 2, 8192) : 64;
+            const size_t size = std::max(blockSize_, n);
+            doc_.blocks_.emplace_back(new JsonValue[size]);
+            block_ = doc_.blocks_.back().get();
+            blockFree_ = size;
+        }
+        JsonValue* out = block_;
+        block_ += n;
+        blockFree_ -= n;
+        return out;
+    }
+
+    void literal(const char* word, size_t length) {
+        for (size_t i = 0; i < length; ++i) {
+            if (p_ + i >= end_ || p_[i] != word[i]) failAt(p_ + i, "unexpected " + shown(p_ + i, end_) + " in " + word);
+        }
+        p_ += length;
+    }
+
+    // The JSON pointer of the innermost open value; with `pending`, of the
+    // value about to be added to it.
+    std::string pointer(bool pending) const {
+        std::string out;
+        for (size_t i = 0; i < open_.size(); ++i) {
+            const bool last = i + 1 == open_.size();
+            if (last && !pending) break;
+            if (open_[i].object) {
+                out += "/";
+                out += last ? pendingKey_ : open_[i + 1].key;
+            } else {
+                const size_t next = last ? stack_.size() : open_[i + 1].first;
+                out += "/" + std::to_string(next - open_[i].first);
+            }
+        }
+        return out;
+    }
+
+    // One UTF-8 sequence at p_ (its lead byte at or above 0x80), checked.
+    void utf8() {
+        const unsigned char c = static_cast<unsigned char>(*p_);
+        int more = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
+            fail("ill-formed UTF-8 in a string");
+        }
+        for (int i = 1; i <= more; ++i) {
+            if (p_ + i >= end_) failAt(p_ + i, "unexpected end of the text inside a string");
+            const unsigned char b = static_cast<unsigned char>(p_[i]);
+            if (b < lo || b > hi) failAt(p_ + i, "ill-formed UTF-8 in a string");
+            lo = 0x80;
+            hi = 0xBF;
+        }
+        p_ += more + 1;
+    }
+
+    unsigned hex4(const char* at) const {
+        unsigned v = 0;
+        for (int i = 0; i < 4; ++i) {
+            if (at + i >= end_) failAt(at + i, "unexpected end of the text inside a string");
+            const char c = at[i];
+            unsigned d;
+            if (isDigit(c)) d = unsigned(c - '0');
+            else if (c >= 'a' && c <= 'f') d = unsigned(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') d = unsigned(c - 'A' + 10);
+            else failAt(at + i, "\\u must be followed by four hexadecimal digits");
+            v = v * 16 + d;
+        }
+        return v;
+    }
+
+    // A string at p_ (its opening quote); p_ ends past the closing one. Points
+    // into the text unless it had escapes.
+    std::string_view readString() {
+        const char* start = ++p_;
+        for (;;) {
+            if (p_ >= end_) fail("unexpected end of the text inside a string");
+            const unsigned char c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                std::string_view s(start, size_t(p_ - start));
+                ++p_;
+                return s;
+            }
+            if (c == '\\') break;
+            if (c < 0x20) fail("a control character inside a string (write it as an escape such as \\n)");
+            if (c >= 0x80) {
+                utf8();
+            } else {
+                ++p_;
+            }
+        }
+        scratch_.assign(start, size_t(p_ - start));
+        for (;;) {
+            if (p_ >= end_) fail("unexpected end of the text inside a string");
+            const unsigned char c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                ++p_;
+                break;
+            }
+            if (c < 0x20) fail("a control character inside a string (write it as an escape such as \\n)");
+            if (c >= 0x80) {
+                const char* from = p_;
+                utf8();
+                scratch_.append(from, size_t(p_ - from));
+                continue;
+            }
+            if (c != '\\') {
+                scratch_ += char(c);
+                ++p_;
+                continue;
+            }
+            if (p_ + 1 >= end_) failAt(p_ + 1, "unexpected end of the text inside a string");
+            const char e = p_[1];
+            switch (e) {
+                case '"': scratch_ += '"'; break;
+                case '\\': scratch_ += '\\'; break;
+                case '/': scratch_ += '/'; break;
+                case 'b': scratch_ += '\b'; break;
+                case 'f': scratch_ += '\f'; break;
+                case 'n': scratch_ += '\n'; break;
+                case 'r': scratch_ += '\r'; break;
+                case 't': scratch_ += '\t'; break;
+                case 'u': {
+                    unsigned code = hex4(p_ + 2);
+                    const char* next = p_ + 6;
+                    if (code >= 0xDC00 && code <= 0xDFFF) failAt(p_, "a lone low surrogate (\\uDC00 to \\uDFFF)");
+                    if (code >= 0xD800 && code <= 0xDBFF) {
+                        if (end_ - next < 2 || next[0] != '\\' || next[1] != 'u') {
+                            failAt(next, "a high surrogate must be followed by a low one (\\uDC00 to \\uDFFF)");
+                        }
+                        const unsigned low = hex4(next + 2);
+                        if (low < 0xDC00 || low > 0xDFFF) {
+                            failAt(next, "a high surrogate must be followed by a low one (\\uDC00 to \\uDFFF)");
+                        }
+                        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                        next += 6;
+                    }
+                    if (code < 0x80) {
+                        scratch_ += char(code);
+                    } else if (code < 0x800) {
+                        scratch_ += char(0xC0 | (code >> 6));
+                        scratch_ += char(0x80 | (code & 0x3F));
+                    } else if (code < 0x10000) {
+                        scratch_ += char(0xE0 | (code >> 12));
+                        scratch_ += char(0x80 | ((code >> 6) & 0x3F));
+                        scratch_ += char(0x80 | (code & 0x3F));
+                    } else {
+                        scratch_ += char(0xF0 | (code >> 18));
+                        scratch_ += char(0x80 | ((code >> 12) & 0x3F));
+                        scratch_ += char(0x80 | ((code >> 6) & 0x3F));
+                        scratch_ += char(0x80 | (code & 0x3F));
+                    }
+                    p_ = next;
+                    continue;
+                }
+                default: failAt(p_, "an unknown escape \\" + (e >= 0x21 && e < 0x7f ? std::string(1, e) : shown(p_ + 1, end_)));
+            }
+            p_ += 2;
+        }
+        if (scratch_.size() > maxString_) return scratch_;  // refused by the caller: never kept
+        char* kept = nullptr;
+        if (!scratch_.empty()) {
+            doc_.strings_.emplace_back(new char[scratch_.size()]);
+            kept = doc_.strings_.back().get();
+            std::memcpy(kept, scratch_.data(), scratch_.size());
+        }
+        return {kept ? kept : "", scratch_.size()};
+    }
+
+    // A number at p_, as the grammar has it; its value exact or nearest.
+    void readNumber(JsonValue& v) {
+        const char* start = p_;
+        const bool negative = *p_ == '-';
+        if (negative) ++p_;
+        if (p_ >= end_ || !isDigit(*p_)) fail("unexpected " + shown(p_, end_) + ", expected a digit");
+        const char* whole = p_;
+        if (*p_ == '0') {
+            ++p_;
+        } else {
+            while (p_ < end_ && isDigit(*p_)) ++p_;
+        }
+        const char* wholeEnd = p_;
+        const char* fraction = p_;
+        const char* fractionEnd = p_;
+        if (p_ < end_ && *p_ == '.') {
+            fraction = ++p_;
+            if (p_ >= end_ || !isDigit(*p_)) fail("unexpected " + shown(p_, end_) + ", expected a digit after '.'");
+            while (p_ < end_ && isDigit(*p_)) ++p_;
+            fractionEnd = p_;
+        }
+        bool hasExponent = false;
+        int exponent = 0;
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            hasExponent = true;
+            ++p_;
+            bool minus = false;
+            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) minus = *p_++ == '-';
+            if (p_ >= end_ || !isDigit(*p_)) fail("unexpected " + shown(p_, end_) + ", expected a digit in the exponent");
+            while (p_ < end_ && isDigit(*p_)) {
+                if (exponent < 100000) exponent = exponent * 10 + (*p_ - '0');
+                ++p_;
+            }
+            if (minus) exponent = -exponent;
+        }
+        const size_t wholeDigits = size_t(wholeEnd - whole), fractionDigits = size_t(fractionEnd - fraction);
+        if (fractionDigits == 0 && !hasExponent) {
+            // An integer: exact while it fits 64 bits (non-negative ones unsigned).
+            uint64_t value = 0;
+            bool fits = true;
+            for (const char* d = whole; d < wholeEnd; ++d) {
+                const uint64_t digit = uint64_t(*d - '0');
+                if (wholeDigits >= 20 && value > (UINT64_MAX - digit) / 10) fits = false;
+                value = value * 10 + digit;
+            }
+            if (fits && !negative) {
+                v.kind_ = JsonKind::Unsigned;
+                v.u_ = value;
+                return;
+            }
+            if (fits && value <= uint64_t(INT64_MAX) + 1) {
+                v.kind_ = JsonKind::Integer;
+                v.i_ = value == uint64_t(INT64_MAX) + 1 ? INT64_MIN : -int64_t(value);
+                return;
+            }
+        }
+        v.kind_ = JsonKind::Float;
+        // Up to 19 digits times an exact power of ten: one correctly rounded
+        // operation, the same double the C library gives.
+        if (wholeDigits + fractionDigits <= 19) {
+            uint64_t mantissa = 0;
+            for (const char* d = whole; d < wholeEnd; ++d) mantissa = mantissa * 10 + uint64_t(*d - '0');
+            for (const char* d = fraction; d < fractionEnd; ++d) mantissa = mantissa * 10 + uint64_t(*d - '0');
+            const int scale = exponent - int(fractionDigits);
+            if (mantissa <= (uint64_t(1) << 53) && scale >= -22 && scale <= 22) {
+                double d = double(mantissa);
+                d = scale < 0 ? d / kPow10[-scale] : d * kPow10[scale];
+                v.d_ = negative ? -d : d;
+                return;
+            }
+        }
+        scratch_.assign(start, size_t(p_ - start));
+        const double d = std::strtod(scratch_.c_str(), nullptr);
+        if (std::isinf(d)) throw JsonSyntaxError(size_t(start - begin_), "number out of range: " + scratch_);
+        v.d_ = d;
+    }
+
+    JsonDocument& doc_;
+    const char* begin_;
+    const char* p_;
+    const char* end_;
+    size_t maxString_;
+    std::vector<JsonValue> stack_;
+    std::vector<Open> open_;
+    std::string_view pendingKey_;  // the key of the member whose value is due
+    std::string scratch_;
+    JsonValue* block_ = nullptr;
+    size_t blockFree_ = 0, blockSize_ = 0;
+};
+
+JsonDocument::JsonDocument(std::string text, size_t maxStringBytes) : text_(std::move(text)) {
+    JsonParser(*this, maxStringBytes).run();
+}
+
+}  // namespace era
