@@ -81,6 +81,17 @@ bool Animator::HasParameter(const std::string& name) const {
 // ---- Registration -------------------------------------------------------------
 
 void Animator::onEnterScene() {
+    // The tables a state change fills, sized now rather than in that frame.
+    auto& cache = targets_.value;
+    cache.resize(static_cast<size_t>(clips.Count()));
+    size_t most = 0;
+    for (int i = 0; i < clips.Count(); ++i) {
+        const size_t n = static_cast<size_t>(clips.at(i).tracks.Count());
+        if (cache[static_cast<size_t>(i)].size() != n) cache[static_cast<size_t>(i)].assign(n, {});
+        most = std::max(most, n);
+    }
+    startPose_.reserve(most);
+    triggers_.reserve(8);  // a trigger set in a frame waits here; its name fits a string's own room
     Engine* e = engineOf(*this);
     if (auto* s = e ? e->findSystem<AnimationSystem>() : nullptr) s->animators.add(this);
 }

@@ -475,6 +475,24 @@ void TweenManager::killAll() {
     release();
 }
 
+void TweenManager::reserve() {
+    // Records for the tweens a level starts at once (the grades, the camera's
+    // glides, the wiggles), made now rather than in the frame that asks.
+    constexpr size_t kRoom = 64;
+    while (free_.size() < kRoom && !holes_.empty()) {
+        const uint32_t index = holes_.back();
+        holes_.pop_back();
+        records_[index] = std::make_unique<Tween>();
+        free_.push_back(index);
+    }
+    while (free_.size() < kRoom) {
+        free_.push_back(static_cast<uint32_t>(records_.size()));
+        records_.push_back(std::make_unique<Tween>());
+    }
+    if (free_.capacity() < records_.size()) free_.reserve(records_.size() * 2);
+    if (running_.capacity() < records_.size()) running_.reserve(records_.size() * 2);
+}
+
 void TweenManager::sceneUnloading() {
     Engine* e = Engine::current();
     if (!e || e->isQuitting()) {

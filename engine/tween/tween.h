@@ -126,6 +126,7 @@ public:
     void tweenStep(const Time& time) override;
     // Ends the tweens whose targets the scene load is about to destroy.
     void sceneUnloading() override;
+    void reserve() override;
 
 private:
     friend class TweenHandle;
