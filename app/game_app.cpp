@@ -9,9 +9,6 @@
 #include "engine/platform/haptics.h"
 #include "engine/core/log.h"
 #include "engine/platform/memory_preferences.h"
-#if ERA_HAVE_OPENAL
-#include "engine/platform/openal/openal_audio.h"
-#endif
 #include "engine/platform/native/file_analytics_sink.h"
 #include "engine/platform/native/sqlite_preferences.h"
 #include "engine/core/trace.h"
@@ -19,8 +16,7 @@
 #include "engine/serialize/scene_builder.h"
 
 #if ERA_HAVE_WINDOW
-#include "engine/window/sdl/sdl_haptics.h"
-#include "engine/window/sdl/sdl_window.h"
+#include "app/window_backend.h"
 #endif
 
 #include <algorithm>
@@ -201,14 +197,15 @@ RunReport runGame(const Options& options) {
     era::RecordingAnalytics analytics(replaying ? nullptr : std::make_unique<LazySink>(dataDir));
 
 #if ERA_HAVE_WINDOW
-    std::unique_ptr<era::SdlWindow> sdl;
+    // The window, its haptics and the sound device come from the window module,
+    // loaded only now that a window is wanted (window_backend.h).
+    std::unique_ptr<era::Window> shown;
+    WindowBackend* backend = nullptr;
     if (window) {
         std::string reason;
-        era::SdlWindowOptions wo;
-        wo.width = o.width;
-        wo.height = o.height;
-        sdl = era::SdlWindow::create(wo, reason);
-        if (!sdl) {
+        backend = loadWindowBackend(reason);
+        if (backend) shown = backend->openWindow({o.width, o.height}, reason);
+        if (!shown) {
             std::fprintf(stderr, "era-runway: no window (%s); running --headless\n", reason.c_str());
             window = false;
             if (!o.autoplaySet) o.autoplay = "random";
@@ -217,17 +214,16 @@ RunReport runGame(const Options& options) {
     }
     std::unique_ptr<era::Haptics> haptics;
     if (window) {
-        haptics = std::make_unique<era::SdlHaptics>();
+        haptics = backend->openHaptics();
     } else {
         haptics = std::make_unique<era::TraceHaptics>();
     }
-#else
-    auto haptics = std::make_unique<era::TraceHaptics>();
-#endif
     // Headless runs hear nothing: the runtime's silent audio still traces every sound.
     std::unique_ptr<era::Audio> audio;
-#if ERA_HAVE_OPENAL
-    if (window) audio = std::make_unique<era::OpenAlAudio>(assetsDirectory());
+    if (window) audio = backend->openAudio(assetsDirectory());
+#else
+    auto haptics = std::make_unique<era::TraceHaptics>();
+    std::unique_ptr<era::Audio> audio;
 #endif
 
     Runtime runtime({store, &analytics, haptics.get(), audio.get()}, o.seed);
@@ -341,13 +337,13 @@ RunReport runGame(const Options& options) {
         }
         era::RenderFrame frame;
         era::WindowEvents events;
-        double last = sdl->now();
+        double last = shown->now();
         double nextFrame = last;
         while (!done()) {
             events = {};
-            sdl->poll(events);
+            shown->poll(events);
             if (events.quit) break;
-            double now = sdl->now();
+            double now = shown->now();
             int fps = engine.time.targetFrameRate > 0 ? engine.time.targetFrameRate : 60;
             double period = 1.0 / fps;
             // A player's game pauses when its window loses the focus; one the bot
@@ -357,8 +353,8 @@ RunReport runGame(const Options& options) {
                 // Hidden, minimised or out of focus: no game time passes, nothing
                 // is heard, and coming back does not jump.
                 engine.service<era::Audio>().setPaused(true);
-                sdl->sleepUntil(now + 0.1);
-                last = sdl->now();
+                shown->sleepUntil(now + 0.1);
+                last = shown->now();
                 nextFrame = last;
                 continue;
             }
@@ -372,14 +368,14 @@ RunReport runGame(const Options& options) {
                 reloadIfChanged(runtime, watcher, now, watchError);
                 if (!watchError.empty()) addErrorOverlay(frame, watchError);
             }
-            sdl->present(frame);
+            shown->present(frame);
             nextFrame += period;
             if (nextFrame < now - period) nextFrame = now;  // fell behind: don't try to catch up
-            sdl->sleepUntil(nextFrame);
+            shown->sleepUntil(nextFrame);
         }
         if (!o.screenshot.empty()) {
             std::string error;
-            if (!sdl->screenshot(o.screenshot, error)) {
+            if (!shown->screenshot(o.screenshot, error)) {
                 std::fprintf(stderr, "era-runway: screenshot not written: %s\n", error.c_str());
             }
         }

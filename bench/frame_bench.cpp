@@ -11,6 +11,12 @@
 // Counters: allocs/frame and bytes/frame come from the counting allocator
 // (alloc_counter.cpp) over the timed frames only.
 //
+// BM_LevelAllocations/POLICY_NEXT plays three levels with each of the seeds 1, 7
+// and 42, sound and render extract included, and counts every frame after the
+// level loaded: max_allocs/frame, allocating% (frames that allocated at all),
+// allocs (in all). Only operator new is counted: what C libraries take with
+// malloc (SQLite, OpenAL Soft's mixer thread) is not seen.
+//
 // The *Audio variants run the same frames with the OpenAL backend, the era's
 // music streaming and a cue started in every fifth timed frame (OpenAL Soft's
 // null device unless ALSOFT_DRIVERS says otherwise; it mixes on its own thread).
@@ -28,7 +34,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -282,6 +290,89 @@ void BM_LevelPlayed(benchmark::State& state) {
     state.counters["fps"] = static_cast<double>(frames) / seconds;
 }
 
+
+// Whole levels as the headless loop plays them, with sound and the render
+// extract in every frame, counting the allocations of each frame once the
+// level has loaded. The loading frames are left out: the frame at whose end a
+// scene load happens and the next (every Start runs in it), and the frame of
+// an in-scene advance (it builds the level ahead) and the next. The bot's own
+// look at the scene is outside the count: it is the player, not the game.
+// ERA_BENCH_ALLOC_FRAMES=1 names each counted frame that allocated; with
+// ERA_BENCH_ALLOC_TRACE=1 each traced frame's backtraces are followed by a line
+// "==== counted" or "==== load", so a script can keep the counted frames' only.
+struct LevelAllocations {
+    int64_t frames = 0;      // counted frames
+    int64_t allocating = 0;  // of them, frames that allocated
+    uint64_t maxAllocs = 0;  // the most allocations in one counted frame
+    uint64_t total = 0;
+};
+
+LevelAllocations playCounted(const std::string& policy, const std::string& next, uint64_t seed, int levels,
+                             era::Audio* audio) {
+    app::PlayedGame world(policy, next, seed, app::Services{nullptr, nullptr, nullptr, audio});
+    world.load(mainScene());
+    era::RenderFrame frame;
+    era::Engine& engine = world.runtime.engine();
+    LevelAllocations out;
+    int settling = 1;  // the first frame runs every Start
+    const auto advances = [] {
+        auto* gen = game::LevelGenerator::instance.get();
+        return gen ? static_cast<const void*>(gen->thisLevel.get()) : nullptr;
+    };
+    while (static_cast<int>(world.bot.results().size()) < levels) {
+        if (engine.time.unscaledTime > 600.0) throw std::runtime_error("the levels did not end in 600 s");
+        world.pointer.clear();
+        world.bot.step(engine, world.pointer);
+        const uint64_t loads = engine.sceneLoads();
+        const void* advanced = advances();
+        uint64_t n = 0;
+        {
+            auto scope = settling == 0 ? traceIfAsked() : nullptr;
+            const bench::AllocCount before = bench::allocations();
+            world.runtime.step(app::PlayedGame::kFrame, world.pointer, &frame);
+            n = bench::allocations().count - before.count;
+        }
+        const bool loading = engine.sceneLoads() != loads || advances() != advanced;
+        if (settling == 0 && std::getenv("ERA_BENCH_ALLOC_TRACE")) std::fprintf(stderr, "==== %s\n", loading ? "load" : "counted");
+        if (loading) {
+            settling = 2;
+        }
+        if (settling > 0) {
+            --settling;
+            continue;
+        }
+        if (n && std::getenv("ERA_BENCH_ALLOC_FRAMES")) {
+            std::fprintf(stderr, "frame %llu: %llu allocations\n",
+                         static_cast<unsigned long long>(engine.time.frameCount), static_cast<unsigned long long>(n));
+        }
+        ++out.frames;
+        out.total += n;
+        if (n) ++out.allocating;
+        out.maxAllocs = std::max(out.maxAllocs, n);
+    }
+    return out;
+}
+
+void BM_LevelAllocations(benchmark::State& state, const char* policy, const char* next) {
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    era::log().setQuiet(true);
+    era::OpenAlAudio audio(std::string(ERA_SOURCE_DIR) + "/assets");
+    LevelAllocations all;
+    for (auto _ : state) {
+        for (uint64_t seed : {1, 7, 42}) {
+            const LevelAllocations r = playCounted(policy, next, seed, 3, audio.live() ? &audio : nullptr);
+            all.frames += r.frames;
+            all.allocating += r.allocating;
+            all.total += r.total;
+            all.maxAllocs = std::max(all.maxAllocs, r.maxAllocs);
+        }
+    }
+    state.counters["frames"] = static_cast<double>(all.frames);
+    state.counters["max_allocs/frame"] = static_cast<double>(all.maxAllocs);
+    state.counters["allocating%"] = 100.0 * static_cast<double>(all.allocating) / static_cast<double>(all.frames);
+    state.counters["allocs"] = static_cast<double>(all.total);
+    state.counters["audio"] = audio.live() ? 1.0 : 0.0;
+}
 }  // namespace
 
 BENCHMARK(BM_FrameWalk)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
@@ -293,4 +384,13 @@ BENCHMARK(BM_SceneLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime
 BENCHMARK(BM_SceneReload)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LevelPlayed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+
+BENCHMARK_CAPTURE(BM_LevelAllocations, right_reload, "right", "reload")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LevelAllocations, right_advance, "right", "advance")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LevelAllocations, wrong_reload, "wrong", "reload")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LevelAllocations, wrong_advance, "wrong", "advance")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LevelAllocations, random_reload, "random", "reload")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LevelAllocations, random_advance, "random", "advance")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LevelAllocations, rwr_reload, "rwr", "reload")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LevelAllocations, rwr_advance, "rwr", "advance")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

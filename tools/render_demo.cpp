@@ -100,7 +100,7 @@ void buildFrame(const Scene& s, RenderFrame& f, float t) {
         item.kind = CanvasItem::Kind::Text;
         item.center = c;
         item.size = size;
-        item.text = std::move(str);
+        item.text = f.keepText(str);
         item.fontSize = fontSize;
         item.align = align;
         item.color = color;

@@ -80,7 +80,7 @@ void addErrorOverlay(era::RenderFrame& frame, const std::string& error) {
     for (size_t i = 0; i < all.size(); ++i) {
         era::CanvasItem text;
         text.kind = era::CanvasItem::Kind::Text;
-        text.text = all[i];
+        text.text = frame.keepText(all[i]);
         text.fontSize = 38.0f;
         text.align = era::TextAlign::Left;
         text.center = {0.0f, 960.0f - 30.0f - lineHeight * (static_cast<float>(i) + 0.5f)};

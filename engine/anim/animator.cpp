@@ -81,6 +81,20 @@ bool Animator::HasParameter(const std::string& name) const {
 // ---- Registration -------------------------------------------------------------
 
 void Animator::onEnterScene() {
+    // The tables a state change fills, sized now rather than in that frame.
+    auto& cache = targets_.value;
+    cache.resize(static_cast<size_t>(clips.Count()));
+    size_t most = 0;
+    for (int i = 0; i < clips.Count(); ++i) {
+        const size_t n = static_cast<size_t>(clips.at(i).tracks.Count());
+        if (cache[static_cast<size_t>(i)].size() != n) cache[static_cast<size_t>(i)].assign(n, {});
+        most = std::max(most, n);
+    }
+    startPose_.reserve(most);
+    triggers_.reserve(8);  // a trigger set in a frame waits here; its name fits a string's own room
+    size_t events = 0;
+    for (int i = 0; i < clips.Count(); ++i) events = std::max(events, clips.at(i).events.vector().size());
+    while (due_.size() < 2 * events) due_.emplace_back().method.reserve(32);
     Engine* e = engineOf(*this);
     if (auto* s = e ? e->findSystem<AnimationSystem>() : nullptr) s->animators.add(this);
 }
@@ -309,21 +323,31 @@ void Animator::fireEvents(const AnimClip& clip, float from, float to, bool inclu
     float length = std::max(0.0f, clip.length);
     int passes = loop ? static_cast<int>(std::floor(to / length)) + 1 : 1;
     // Copy the due events first: an event may edit the list it comes from.
-    struct Due {
-        float time;
-        std::string method;
-    };
-    std::vector<Due> due;
+    std::vector<DueEvent> nested;
+    std::vector<DueEvent>& due = firing_ == 0 ? due_ : nested;
+    size_t count = 0;
     for (const AnimEvent& e : clip.events) {
         float at = std::clamp(e.time, 0.0f, length);
         for (int k = 0; k < passes; ++k) {
             float t = at + static_cast<float>(k) * length;
             bool after = includeFrom ? t >= from : t > from;
-            if (after && t <= to) due.push_back({t, e.method});
+            if (!after || t > to) continue;
+            if (count == due.size()) due.emplace_back();
+            due[count].time = t;
+            due[count].method.assign(e.method);
+            ++count;
         }
     }
-    std::stable_sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.time < b.time; });
-    for (const Due& d : due) callEvent(d.method);
+    // By time, ties in list order: an insertion sort, stable and with no buffer.
+    for (size_t i = 1; i < count; ++i) {
+        for (size_t j = i; j > 0 && due[j].time < due[j - 1].time; --j) std::swap(due[j], due[j - 1]);
+    }
+    struct Firing {
+        int& depth;
+        explicit Firing(int& d) : depth(d) { ++depth; }
+        ~Firing() { --depth; }
+    } firing(firing_);
+    for (size_t i = 0; i < count; ++i) callEvent(due[i].method);
 }
 
 void Animator::callEvent(const std::string& method) {

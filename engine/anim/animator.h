@@ -166,6 +166,14 @@ private:
     float blendLeft_ = 0.0f;
     float blendTotal_ = 0.0f;
     std::vector<TrackPose> startPose_;  // per track of the current clip, at the state change
+    // The events due in an update, copied (an event may edit the list it comes
+    // from); entries and their names are kept for the next update.
+    struct DueEvent {
+        float time = 0.0f;
+        std::string method;
+    };
+    std::vector<DueEvent> due_;
+    int firing_ = 0;  // fireEvents under way: an event that fires more uses a list of its own
     Fresh<std::vector<std::vector<Ref<GameObject>>>> targets_;  // [clip][track]
     std::vector<std::string> warned_;
 };

@@ -12,11 +12,11 @@ Transform& Component::transform() const {
     return owner_->transform;
 }
 
-void Component::StartCoroutine(const std::string& name) {
+void Component::StartCoroutine(std::string_view name) {
     const auto& routines = methodTable().routines;
     auto it = routines.find(name);
     if (it == routines.end()) {
-        throw std::invalid_argument(std::string(typeName()) + " has no routine \"" + name + "\"");
+        throw std::invalid_argument(std::string(typeName()) + " has no routine \"" + std::string(name) + "\"");
     }
     Engine& e = engine();
     e.scheduler.start(*this, it->second(*this), name, e.time.time, e.stepFrame());
@@ -24,16 +24,16 @@ void Component::StartCoroutine(const std::string& name) {
 
 void Component::StartCoroutine(Routine routine, std::string_view name) {
     Engine& e = engine();
-    e.scheduler.start(*this, std::move(routine), std::string(name), e.time.time, e.stepFrame());
+    e.scheduler.start(*this, std::move(routine), name, e.time.time, e.stepFrame());
 }
 
-void Component::StopCoroutine(const std::string& name) { engine().scheduler.stop(*this, name); }
+void Component::StopCoroutine(std::string_view name) { engine().scheduler.stop(*this, name); }
 
-void Component::Invoke(const std::string& name, float delay) {
+void Component::Invoke(std::string_view name, float delay) {
     const auto& methods = methodTable().methods;
     auto it = methods.find(name);
     if (it == methods.end()) {
-        throw std::invalid_argument(std::string(typeName()) + " has no method \"" + name + "\"");
+        throw std::invalid_argument(std::string(typeName()) + " has no method \"" + std::string(name) + "\"");
     }
     Engine& e = engine();
     e.scheduler.invoke(*this, name, it->second, e.time.time + static_cast<double>(delay));

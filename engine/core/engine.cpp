@@ -72,6 +72,20 @@ void Engine::adoptScene(const std::string& name, const std::string& path,
     ++sceneLoads_;
     if (trace().on()) trace().event("scene").str("name", sceneName_);
     adoptObjects(objects, roots, templates);
+    grew_ = true;
+    if (!inFrame_) reserveForScene();  // else at the end of the frame, with no walk under way
+}
+
+void Engine::reserveForScene() {
+    grew_ = false;
+    size_t components = 0;
+    for (const auto& o : objects_) components += o->components().size();
+    updateList_.reserve(components);
+    sortScratch_.reserve(components);
+    pendingStart_.reserve(components);
+    pendingDestroy_.reserve(objects_.size());
+    doomed_.reserve(objects_.size());
+    for (auto& s : systems_) s->reserve();
 }
 
 void Engine::LoadScene(const std::string& name) { pendingLoad_ = name; }
@@ -143,6 +157,7 @@ GameObject& Engine::instantiate(const GameObject& original, GameObject* parent) 
 
 GameObject& Engine::instantiate(const GameObject& original, const glm::vec3& position,
                                 const glm::quat& rotation, GameObject* parent) {
+    grew_ = true;
     CopyFixup::Map map;
     std::vector<GameObject*> copies;
     std::vector<Component*> copiedComponents;
@@ -307,12 +322,20 @@ void Engine::startPending() {
 }
 
 void Engine::rebuildUpdateList() {
-    updateList_.clear();
+    // Sorted by run order, ties in object order: stable_sort's result, without
+    // the buffer stable_sort would allocate.
+    sortScratch_.clear();
     for (auto& o : objects_) {
         if (o->isTemplate) continue;
-        for (const auto& c : o->components()) updateList_.push_back(c.get());
+        for (const auto& c : o->components()) sortScratch_.emplace_back(c.get(), sortScratch_.size());
     }
-    std::stable_sort(updateList_.begin(), updateList_.end(), runOrder);
+    std::sort(sortScratch_.begin(), sortScratch_.end(), [](const auto& a, const auto& b) {
+        if (runOrder(a.first, b.first)) return true;
+        if (runOrder(b.first, a.first)) return false;
+        return a.second < b.second;
+    });
+    updateList_.clear();
+    for (const auto& [c, order] : sortScratch_) updateList_.push_back(c);
     updateListDirty_ = false;
 }
 
@@ -332,7 +355,8 @@ void Engine::updateComponents() {
 
 void Engine::processDestroys() {
     // Whole hierarchies, children first, collected before anything is freed.
-    std::vector<GameObject*> doomed;
+    std::vector<GameObject*>& doomed = doomed_;
+    doomed.clear();
     auto collect = [&](auto& self, GameObject& o) -> void {
         for (Transform* child : o.transform.children()) self(self, child->gameObject());
         doomed.push_back(&o);
@@ -452,6 +476,7 @@ void Engine::frame(double realDelta, const std::vector<PointerEvent>& pointer, R
             log().warning("no scene named \"" + name + "\" is known; staying in " + sceneName_);
         }
     }
+    if (grew_) reserveForScene();
 }
 
 void Engine::buildRenderFrame(RenderFrame& out) {

@@ -68,6 +68,9 @@ public:
     virtual void tweenStep(const Time&) {}             // 6
     virtual void extract(const Time&, RenderFrame&) {} // 7
     virtual void sceneUnloading() {}      // before a scene's objects go
+    // After a scene load, or at the end of a frame that made objects: room for
+    // a frame's work with all the scene now holds, so that frames allocate nothing.
+    virtual void reserve() {}
 };
 
 class Engine {
@@ -187,6 +190,10 @@ private:
     std::vector<Component*> updateList_;
     bool updateListDirty_ = true;
     std::vector<GameObject*> pendingDestroy_;
+    std::vector<GameObject*> doomed_;  // scratch of processDestroys
+    std::vector<std::pair<Component*, size_t>> sortScratch_;  // of rebuildUpdateList
+    bool grew_ = false;  // objects were made: reserveForScene() at the end of the frame
+    void reserveForScene();
     std::string pendingLoad_;
     std::string sceneName_;
     std::string scenePath_;

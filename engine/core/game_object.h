@@ -66,6 +66,18 @@ public:
             child->gameObject().GetComponentsInChildren(out, includeInactive);
         }
     }
+    // The same walk without a list: `f(T&)` for each, in the same order. For a
+    // frame's work, which must not allocate; `f` must not change the hierarchy.
+    template <class T, class F>
+    void ForEachComponentInChildren(F&& f, bool includeInactive = false) const {
+        if (!includeInactive && !activeSelf_) return;
+        for (const auto& c : components_) {
+            if (auto* t = componentCast<T>(c.get())) f(*t);
+        }
+        for (Transform* child : transform.children()) {
+            child->gameObject().ForEachComponentInChildren<T>(f, includeInactive);
+        }
+    }
     template <class T, class... Args>
     T& AddComponent(Args&&... args) {
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);

@@ -18,8 +18,10 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace era {
@@ -107,8 +109,9 @@ struct CanvasItem {
     const std::vector<MeshDraw>* iconMeshes = nullptr; // a 3D icon in the rectangle
     glm::mat4 iconView{1.0f};                // view-projection for iconMeshes
 
-    // Text
-    std::string text;
+    // Text: a view into the frame's own copy (RenderFrame::keepText), or into
+    // storage that outlives the frame (a literal).
+    std::string_view text;
     float fontSize = 48.0f;  // canvas units
     TextAlign align = TextAlign::Center;
 };
@@ -117,7 +120,7 @@ struct CanvasItem {
 struct WorldText {
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    std::string text;
+    std::string_view text;  // as CanvasItem::text
     float height = 1.0f;  // world units per line
     glm::vec4 color{1.0f};
 };
@@ -137,12 +140,81 @@ struct RenderFrame {
     std::vector<ParticleDraw> particles;
     std::vector<CanvasItem> canvas;  // in draw order, back to front
 
+    RenderFrame() = default;
+    RenderFrame(RenderFrame&&) = default;
+    RenderFrame& operator=(RenderFrame&&) = default;
+    // A copy's texts are views into the copy's own store.
+    RenderFrame(const RenderFrame& other) { *this = other; }
+    RenderFrame& operator=(const RenderFrame& other) {
+        if (this == &other) return *this;
+        camera = other.camera;
+        lightDirection = other.lightDirection;
+        meshes = other.meshes;
+        worldTexts = other.worldTexts;
+        particles = other.particles;
+        canvas = other.canvas;
+        text_ = other.text_;
+        rebase(other.text_.data(), other.text_.size(), text_.data());
+        return *this;
+    }
+
+    // A copy of `text` that lives as long as the frame's items (until clear()),
+    // for a text item's view. The store keeps its capacity from frame to frame,
+    // so a steady frame copies its texts without allocating.
+    std::string_view keepText(std::string_view text) {
+        if (text.empty()) return {};
+        if (text_.size() + text.size() > text_.capacity()) {
+            // Growing moves the store: the views already handed out move with it.
+            std::string grown;
+            grown.reserve(std::max<size_t>(2 * text_.capacity(), text_.size() + text.size()) + 256);
+            grown = text_;
+            rebase(text_.data(), text_.size(), grown.data());
+            text_.swap(grown);
+        }
+        const size_t at = text_.size();
+        text_.append(text);
+        return std::string_view(text_.data() + at, text.size());
+    }
+
+    // Room for this many items and bytes of text, kept by clear().
+    void reserve(size_t meshCount, size_t worldTextCount, size_t particleCount, size_t canvasCount,
+                 size_t textBytes) {
+        auto room = [](auto& v, size_t n) {
+            if (v.capacity() < v.size() + n) v.reserve(v.size() + n);
+        };
+        room(meshes, meshCount);
+        room(worldTexts, worldTextCount);
+        room(particles, particleCount);
+        room(canvas, canvasCount);
+        if (text_.capacity() < text_.size() + textBytes) {
+            std::string grown;
+            grown.reserve(text_.size() + textBytes);
+            grown = text_;
+            rebase(text_.data(), text_.size(), grown.data());
+            text_.swap(grown);
+        }
+    }
+
     void clear() {
         meshes.clear();
         worldTexts.clear();
         particles.clear();
         canvas.clear();
+        text_.clear();
     }
+
+private:
+    // Views into [from, from + size) now point at the same offsets of `to`.
+    void rebase(const char* from, size_t size, const char* to) {
+        auto move = [&](std::string_view& v) {
+            if (v.empty() || v.data() < from || v.data() >= from + size) return;
+            v = std::string_view(to + (v.data() - from), v.size());
+        };
+        for (auto& c : canvas) move(c.text);
+        for (auto& w : worldTexts) move(w.text);
+    }
+
+    std::string text_;
 };
 
 }  // namespace era

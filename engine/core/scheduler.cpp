@@ -10,7 +10,14 @@
 
 namespace era {
 
-void Scheduler::start(Component& owner, Routine routine, std::string name, double now,
+void Scheduler::reserve(size_t routines, size_t calls) {
+    while (routines_.size() < routines) routines_.emplace_back().name.reserve(kNameRoom);
+    while (calls_.size() < calls) calls_.emplace_back().name.reserve(kNameRoom);
+    if (running_.capacity() < 8) running_.reserve(8);
+    if (callName_.capacity() < kNameRoom) callName_.reserve(kNameRoom);
+}
+
+void Scheduler::start(Component& owner, Routine routine, std::string_view name, double now,
                       uint64_t frame) {
     if (!routine.handle) return;
     size_t index = routines_.size();
@@ -23,7 +30,7 @@ void Scheduler::start(Component& owner, Routine routine, std::string name, doubl
     if (index == routines_.size()) routines_.emplace_back();
     RoutineEntry& slot = routines_[index];
     slot.owner = Ref<Component>(&owner);
-    slot.name = std::move(name);
+    slot.name.assign(name);
     slot.handle = routine.release();
     slot.alive = true;
     slot.waitFrame = false;
@@ -86,7 +93,7 @@ void Scheduler::end(RoutineEntry& entry) {
     entry.owner.reset();
 }
 
-void Scheduler::stop(Component& owner, const std::string& name) {
+void Scheduler::stop(Component& owner, std::string_view name) {
     Ref<Component> ref(&owner);
     for (auto& e : routines_) {
         if (e.alive && e.owner == ref && e.name == name) end(e);
@@ -105,8 +112,8 @@ void Scheduler::stopAll(const Component& owner) {
     }
 }
 
-void Scheduler::invoke(Component& owner, std::string name,
-                       std::function<void(Component&)> method, double dueTime) {
+void Scheduler::invoke(Component& owner, std::string_view name,
+                       const std::function<void(Component&)>& method, double dueTime) {
     CallEntry* slot = nullptr;
     for (auto& c : calls_) {
         if (!c.alive) {
@@ -116,8 +123,8 @@ void Scheduler::invoke(Component& owner, std::string name,
     }
     if (!slot) slot = &calls_.emplace_back();
     slot->owner = Ref<Component>(&owner);
-    slot->name = std::move(name);
-    slot->method = std::move(method);
+    slot->name.assign(name);
+    slot->method = method;
     slot->dueTime = dueTime;
     slot->order = callOrder_++;
     slot->alive = true;
@@ -158,10 +165,10 @@ void Scheduler::update(double now, uint64_t frame) {
         next->alive = false;
         Component* owner = next->owner.get();
         auto method = std::move(next->method);
-        std::string name = next->name;
+        callName_.assign(next->name);
         next->method = nullptr;
         if (owner && method) {
-            runAs(owner, name.c_str(), [&] { method(*owner); });
+            runAs(owner, callName_.c_str(), [&] { method(*owner); });
         }
     }
 }
@@ -180,7 +187,12 @@ void Scheduler::clear() {
     for (auto& e : routines_) {
         if (e.alive) end(e);
     }
-    calls_.clear();
+    // The entries stay, for the next scene's calls.
+    for (auto& c : calls_) {
+        c.alive = false;
+        c.method = nullptr;
+        c.owner.reset();
+    }
 }
 
 }  // namespace era

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace era {
@@ -22,12 +23,21 @@ class Component;
 
 class Scheduler {
 public:
+    // The pools start with room for a level's routines and calls.
+    Scheduler() {
+        reserve(kRoutines, kCalls);
+        RoutineFrames::reserve(kRoutines / 4);
+    }
+
     // Runs the routine until its first wait (inside the fault guard), then keeps it.
-    void start(Component& owner, Routine routine, std::string name, double now, uint64_t frame);
-    void stop(Component& owner, const std::string& name);
+    void start(Component& owner, Routine routine, std::string_view name, double now, uint64_t frame);
+    void stop(Component& owner, std::string_view name);
     void stopAll(const Component& owner);
-    void invoke(Component& owner, std::string name, std::function<void(Component&)> method,
+    void invoke(Component& owner, std::string_view name, const std::function<void(Component&)>& method,
                 double dueTime);
+    // Room for at least this many routines and calls, names included, so that
+    // starting one in a frame takes a free entry instead of allocating.
+    void reserve(size_t routines, size_t calls);
 
     // Resumes the routines whose wait is over and runs the due calls. `now` is the scaled clock.
     void update(double now, uint64_t frame);
@@ -67,7 +77,12 @@ private:
     };
     std::vector<Running> running_;
     std::vector<CallEntry> calls_;
+    std::string callName_;  // the name of the call running, kept: its entry may be reused under it
     uint64_t callOrder_ = 0;
+
+    static constexpr size_t kRoutines = 32;
+    static constexpr size_t kCalls = 32;
+    static constexpr size_t kNameRoom = 48;
 };
 
 }  // namespace era

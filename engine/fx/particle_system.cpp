@@ -122,7 +122,13 @@ void EffectsSystem::lateStep(const Time& time) {
     });
 }
 
+void EffectsSystem::reserve() {
+    particleRoom_ = 0;
+    for (const ParticleSystem* fx : effects) particleRoom_ += static_cast<size_t>(std::max(0, fx->maxParticles));
+}
+
 void EffectsSystem::extract(const Time&, RenderFrame& out) {
+    out.reserve(0, 0, particleRoom_, 0, 0);
     Engine* e = Engine::current();
     const RenderSystem* render = e ? e->findSystem<RenderSystem>() : nullptr;
     for (ParticleSystem* fx : effects) {

@@ -90,7 +90,11 @@ class EffectsSystem : public System {
 public:
     void lateStep(const Time& time) override;
     void extract(const Time& time, RenderFrame& out) override;
+    void reserve() override;
     WalkedList<ParticleSystem*> effects;
+
+private:
+    size_t particleRoom_ = 0;
 };
 
 }  // namespace era

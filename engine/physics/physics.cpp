@@ -172,6 +172,24 @@ void Physics::sceneUnloading() {
     now_.clear();
 }
 
+void Physics::reserve() {
+    // A step's lists hold at most one entry per collider, body or joint; the
+    // pairs in contact are bounded by the colliders in practice (the runner
+    // touches a few triggers at a time), and grow once if ever more.
+    const size_t colliderCount = colliders.size();
+    const size_t shapes = colliderCount + bodies.size() + joints.size();
+    volumes_.reserve(colliderCount);
+    sweep_.reserve(colliderCount);
+    moved_.reserve(colliderCount);
+    touching_.reserve(colliderCount);
+    now_.reserve(colliderCount);
+    entries_.reserve(colliderCount);
+    order_.reserve(bodies.size());
+    shapes_.reserve(shapes);
+    statics_.reserve(colliderCount);
+    links_.reserve(joints.size());
+}
+
 // ---- Trigger contacts -------------------------------------------------------------
 
 void Physics::reportTriggers() {
@@ -264,8 +282,11 @@ void Physics::reportTriggers() {
     // The touching list is settled before any callback, which may create or
     // destroy objects; entries are handles, so the destroyed ones fall out.
     touching_.swap(now_);
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const Entry& x, const Entry& y) { return x.at < y.at; });
+    // In the order they met, ties as found: an insertion sort, stable and with
+    // no buffer to allocate (a step has a handful of new contacts).
+    for (size_t i = 1; i < entries_.size(); ++i) {
+        for (size_t j = i; j > 0 && entries_[j].at < entries_[j - 1].at; --j) std::swap(entries_[j], entries_[j - 1]);
+    }
     for (const Entry& entry : entries_) {
         Collider* a = entry.pair.a.get();
         Collider* b = entry.pair.b.get();

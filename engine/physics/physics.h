@@ -192,6 +192,7 @@ public:
     // Free bodies keep their world pose when a parent moved during the frame steps.
     void lateStep(const Time& time) override;
     void sceneUnloading() override;
+    void reserve() override;
 
     WalkedList<BoxCollider*> colliders;
     WalkedList<Rigidbody*> bodies;

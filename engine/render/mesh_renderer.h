@@ -126,6 +126,7 @@ public:
 class RenderSystem : public System {
 public:
     void extract(const Time& time, RenderFrame& out) override;
+    void reserve() override;
     // Meshes of a hierarchy, even a template's, in its root's local space (the
     // root's own transform left out), for 3D icons. Inactive objects below the
     // root and disabled renderers are left out, as they would be in the scene.
@@ -159,6 +160,7 @@ public:
 
 private:
     uint64_t shapeEpoch_ = 0;
+    size_t textRoom_ = 0;  // the frame's text store, for every label and some to spare
 };
 
 }  // namespace era

@@ -13,7 +13,15 @@ glm::mat4 RenderSystem::shapeMatrix(const MeshRenderer& r, const glm::mat4& obje
     return glm::scale(glm::translate(objectToWorld, r.offset), r.scale);
 }
 
+void RenderSystem::reserve() {
+    textRoom_ = 1024;
+    for (const TextMesh* label : worldTexts) textRoom_ += 2 * label->text().size();
+}
+
 void RenderSystem::extract(const Time&, RenderFrame& out) {
+    // The frame the caller keeps has room for the scene as it was loaded (the
+    // first frame after a load makes it); the systems below add theirs.
+    out.reserve(renderers.size(), worldTexts.size(), 0, 0, textRoom_);
     if (Camera* cam = Camera::main()) {
         const Transform& t = cam->transform();
         out.camera.position = t.position();
@@ -40,7 +48,7 @@ void RenderSystem::extract(const Time&, RenderFrame& out) {
         WorldText w;
         w.position = o->transform.position();
         w.rotation = o->transform.rotation();
-        w.text = label->text();
+        w.text = out.keepText(label->text());
         w.height = label->height;
         w.color = label->color;
         out.worldTexts.push_back(std::move(w));

@@ -49,6 +49,18 @@ glm::mat4 frameIcon(const std::vector<MeshDraw>& meshes, const glm::vec3& euler,
 
 void SpriteLibrary::onEnterScene() {
     rebuildIndex();
+    // Room for each sprite's shapes and icon, which the first frame that shows
+    // it converts: a panel opening mid-level allocates nothing.
+    for (auto& [name, c] : cache_) {
+        if (c.index < 0) continue;
+        const SpriteDef& def = sprites.vector()[static_cast<size_t>(c.index)];
+        c.shapes.reserve(def.shapes.vector().size());
+        if (const GameObject* icon = def.icon.get()) {
+            size_t meshes = 0;
+            icon->ForEachComponentInChildren<MeshRenderer>([&](const MeshRenderer&) { ++meshes; }, true);
+            c.icon.reserve(meshes);
+        }
+    }
     if (RenderSystem* r = RenderSystem::of(*this)) {
         if (!r->libraries.contains(this)) r->libraries.add(this);
     }

@@ -26,6 +26,8 @@ public:
 
     template <class T>
     void add() {
+        // Built now, not at the first call by name in some frame.
+        (void)detail::methodTableOf<T>();
         types_[T::kTypeName] = Type{[] { return std::unique_ptr<Component>(std::make_unique<T>()); },
                                     [](JsonFieldReader& r, Component& c) { static_cast<T&>(c).visit(r); }};
     }

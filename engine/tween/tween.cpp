@@ -521,6 +521,16 @@ void TweenManager::killAll() {
     release();
 }
 
+void TweenManager::reserve() {
+    // Room for the tweens a level starts at once (the grades, the camera's
+    // glides, the wiggles), made now rather than in the frame that asks.
+    constexpr size_t kRoom = 64;
+    if (records_.capacity() < live_ + kRoom) records_.reserve((live_ + kRoom) * 2);
+    const size_t extrasInUse = extras_.size() - freeExtras_.size();
+    if (extras_.capacity() < extrasInUse + kRoom) extras_.reserve((extrasInUse + kRoom) * 2);
+    if (freeExtras_.capacity() < extras_.capacity()) freeExtras_.reserve(extras_.capacity());
+}
+
 void TweenManager::sceneUnloading() {
     Engine* e = Engine::current();
     if (!e || e->isQuitting()) {

@@ -125,6 +125,7 @@ public:
     void tweenStep(const Time& time) override;
     // Ends the tweens whose targets the scene load is about to destroy.
     void sceneUnloading() override;
+    void reserve() override;
 
     // Defined in tween.cpp: what a step reads of a tween, and the rest.
     struct Record;

@@ -191,6 +191,7 @@ public:
     void inputStep(const Time& time) override;
     void extract(const Time& time, RenderFrame& out) override;
     void sceneUnloading() override { pressed_.reset(); }
+    void reserve() override;
 
     // Where a canvas object is, in canvas units (its world x and y under the canvas).
     static glm::vec2 canvasPosition(const GameObject& object);
@@ -226,6 +227,7 @@ private:
     Ref<Button> pressed_;
     bool pressOnInterface_ = false;
     mutable std::vector<Node> nodes_;
+    size_t textRoom_ = 0;
     mutable std::vector<GameObject*> roots_;
     std::unordered_set<std::string> warnedSprites_;
     const WalkedList<SpriteLibrary*>* libraries_ = nullptr;  // the render system's, while extracting

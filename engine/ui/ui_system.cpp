@@ -203,7 +203,17 @@ void UISystem::emitImage(const Node& n, RenderFrame& out) {
     }
 }
 
+void UISystem::reserve() {
+    // A node per object with a widget at most, and an image and a text per node.
+    const size_t widgets = images.size() + buttons.size() + texts.size();
+    nodes_.reserve(widgets);
+    roots_.reserve(widgets);
+    textRoom_ = 1024;
+    for (const Text* t : texts) textRoom_ += 2 * t->text().size() + 16;
+}
+
 void UISystem::extract(const Time&, RenderFrame& out) {
+    out.reserve(0, 0, 0, 2 * nodes_.capacity(), textRoom_);
     Engine* e = Engine::current();
     const RenderSystem* render = e ? e->findSystem<RenderSystem>() : nullptr;
     libraries_ = render ? &render->libraries : nullptr;
@@ -219,7 +229,7 @@ void UISystem::extract(const Time&, RenderFrame& out) {
             item.size = glm::abs(t.size * n.scale);
             item.rotationDegrees = rotationOf(n.world, n.scale);
             item.color = t.color;
-            item.text = t.text();
+            item.text = out.keepText(t.text());
             item.fontSize = t.fontSize * std::fabs(n.scale.y);
             item.align = alignOf(t.align);
         }

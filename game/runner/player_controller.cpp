@@ -266,38 +266,31 @@ void PlayerController::PlayFalseParticles() {
 }
 
 void PlayerController::DisableRagDoll() {
-    std::vector<era::Rigidbody*> bodies;
-    endingFemale->GetComponentsInChildren(bodies);
-    for (era::Rigidbody* body : bodies) body->isKinematic = true;
+    endingFemale->ForEachComponentInChildren<era::Rigidbody>(
+        [](era::Rigidbody& body) { body.isKinematic = true; });
 }
 
 void PlayerController::EnableRagDoll() {
     endingFemale->RequireComponent<era::Animator>("endingFemale's Animator").enabled = false;
-    std::vector<era::Rigidbody*> bodies;
-    endingFemale->GetComponentsInChildren(bodies);
-    for (era::Rigidbody* body : bodies) body->isKinematic = false;
+    endingFemale->ForEachComponentInChildren<era::Rigidbody>(
+        [](era::Rigidbody& body) { body.isKinematic = false; });
 }
 
 // The impulse goes to the runner's own hierarchy, which holds the ending model.
 void PlayerController::RagDollForce(const glm::vec3& Direction) {
     endingFemale->RequireComponent<era::Animator>("endingFemale's Animator").enabled = false;
-    std::vector<era::Rigidbody*> bodies;
-    gameObject().GetComponentsInChildren(bodies);
-    for (era::Rigidbody* body : bodies) {
-        body->AddForce(ragDollForce * Direction, era::ForceMode::Impulse);
-    }
+    gameObject().ForEachComponentInChildren<era::Rigidbody>(
+        [&](era::Rigidbody& body) { body.AddForce(ragDollForce * Direction, era::ForceMode::Impulse); });
 }
 
 void PlayerController::DisableMeshes() {
-    std::vector<era::SkinnedMeshRenderer*> meshes;
-    endingFemale->GetComponentsInChildren(meshes);
-    for (era::SkinnedMeshRenderer* mesh : meshes) mesh->enabled = false;
+    endingFemale->ForEachComponentInChildren<era::SkinnedMeshRenderer>(
+        [](era::SkinnedMeshRenderer& mesh) { mesh.enabled = false; });
 }
 
 void PlayerController::EnableMeshes() {
-    std::vector<era::SkinnedMeshRenderer*> meshes;
-    endingFemale->GetComponentsInChildren(meshes);
-    for (era::SkinnedMeshRenderer* mesh : meshes) mesh->enabled = true;
+    endingFemale->ForEachComponentInChildren<era::SkinnedMeshRenderer>(
+        [](era::SkinnedMeshRenderer& mesh) { mesh.enabled = true; });
 }
 
 void PlayerController::DisableMainMeshes() { female->SetActive(false); }

@@ -46,15 +46,13 @@ void FemaleContoller::UpdateEndingFemale() {
 }
 
 void FemaleContoller::DisableMeshes() {
-    std::vector<era::SkinnedMeshRenderer*> meshes;
-    gameObject().GetComponentsInChildren(meshes);
-    for (era::SkinnedMeshRenderer* mesh : meshes) mesh->enabled = false;
+    gameObject().ForEachComponentInChildren<era::SkinnedMeshRenderer>(
+        [](era::SkinnedMeshRenderer& mesh) { mesh.enabled = false; });
 }
 
 void FemaleContoller::EnableMeshes() {
-    std::vector<era::SkinnedMeshRenderer*> meshes;
-    gameObject().GetComponentsInChildren(meshes);
-    for (era::SkinnedMeshRenderer* mesh : meshes) mesh->enabled = true;
+    gameObject().ForEachComponentInChildren<era::SkinnedMeshRenderer>(
+        [](era::SkinnedMeshRenderer& mesh) { mesh.enabled = true; });
 }
 
 // ---- MaleController

@@ -16,9 +16,10 @@ struct ProgramRun {
     std::string out, err;
 };
 
-// Runs the built program with `args` (each quoted for the shell), in `dir`'s files.
-inline ProgramRun runProgram(const std::vector<std::string>& args, const TempDir& dir) {
-    std::string cmd = "'" + std::string(ERA_GAME_PROGRAM) + "'";
+// Runs the built program with `args` (each quoted for the shell), in `dir`'s files;
+// `env` (NAME=value words, unquoted) goes before it.
+inline ProgramRun runProgram(const std::vector<std::string>& args, const TempDir& dir, const std::string& env = "") {
+    std::string cmd = (env.empty() ? "" : "env " + env + " ") + "'" + std::string(ERA_GAME_PROGRAM) + "'";
     for (const auto& a : args) {
         std::string q;
         for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);

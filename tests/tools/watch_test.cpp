@@ -75,7 +75,7 @@ TEST(Watch, ABadSaveKeepsTheRunningSceneUntilAGoodOne) {
     era::RenderFrame frame;
     app::addErrorOverlay(frame, error);
     std::string shown;
-    for (const auto& item : frame.canvas) shown += item.text + " ";
+    for (const auto& item : frame.canvas) shown += std::string(item.text) + " ";
     EXPECT_NE(shown.find("/templates/0/components/0/levelName"), std::string::npos) << shown;
 
     EXPECT_EQ(app::reloadIfChanged(runtime, w, now + 5.0, error), app::WatchResult::Unchanged);

@@ -1,0 +1,98 @@
+// startup_bench.cpp - era-runway as a process: `--help`, and a headless run to
+// its first frame, beside /bin/true and the in-process scene load, interleaved
+// in each iteration so that a busy machine weighs on all of them alike.
+//
+// Counters (milliseconds, means over the iterations):
+//   true_ms        /bin/true: what starting any process costs here
+//   help_ms        era-runway --help
+//   first_frame_ms era-runway --headless --frames 1: start-up, the scene load,
+//                  one frame and the exit
+//   load_ms        the same scene load and first frame in this process
+//   startup_ms     first_frame_ms - load_ms: what start-up adds to the load
+// The iteration time is first_frame_ms.
+#include "app/runtime.h"
+#include "engine/core/log.h"
+#include "engine/serialize/scene_builder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs `argv` to its end with standard output and error thrown away; seconds taken.
+double timedRun(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return -1.0;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double s = std::chrono::duration<double>(Clock::now() - start).count();
+    posix_spawn_file_actions_destroy(&actions);
+    return s;
+}
+
+void BM_StartUp(benchmark::State& state) {
+    era::log().setQuiet(true);
+    // ERA_BENCH_PROGRAM: another build of the program, to compare against.
+    const char* other = std::getenv("ERA_BENCH_PROGRAM");
+    const std::string program = other && *other ? other : ERA_GAME_PROGRAM;
+    const auto data = std::filesystem::temp_directory_path() / ("era-startup-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(data);
+    const std::string scene = app::mainScenePath();
+    double trueS = 0, helpS = 0, frameS = 0, loadS = 0;
+    for (auto _ : state) {
+        trueS += timedRun({"/bin/true"});
+        helpS += timedRun({program, "--help"});
+        const double first = timedRun({program, "--headless", "--frames", "1", "--data-dir", data.string()});
+        if (first < 0) {
+            state.SkipWithError("era-runway did not start");
+            break;
+        }
+        frameS += first;
+        {
+            app::Runtime runtime;  // a fresh runtime parses every file, as a fresh process does
+            const auto start = Clock::now();
+            runtime.load(scene);
+            runtime.step(1.0 / 30.0);
+            loadS += std::chrono::duration<double>(Clock::now() - start).count();
+        }
+        state.SetIterationTime(first);
+    }
+    std::filesystem::remove_all(data);
+    const double n = static_cast<double>(state.iterations()) / 1000.0;  // to milliseconds
+    state.counters["true_ms"] = trueS / n;
+    state.counters["help_ms"] = helpS / n;
+    state.counters["first_frame_ms"] = frameS / n;
+    state.counters["load_ms"] = loadS / n;
+    state.counters["startup_ms"] = (frameS - loadS) / n;
+}
+
+}  // namespace
+
+BENCHMARK(BM_StartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+BENCHMARK_MAIN();
