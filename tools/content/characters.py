@@ -47,7 +47,7 @@ def _limbs(skin, male):
     left = [
         lathe_part("ArmL", "body arm" + sfx, skin, arm, segments=16),
         # The shoulder's round sits a little toward the body, closing the gap to the torso.
-        ellipsoid_part("ArmL", skin, (0.022, -0.03, 0), (0.12 * k, 0.13 * k, 0.11 * k)),
+        ellipsoid_part("ArmL", skin, (0.035, -0.025, 0), (0.14 * k, 0.1 * k, 0.1 * k)),
         lathe_part("ArmL", "body hand", skin, hand, at=(0, -0.54, 0.005), width=0.55 * k, depth=k,
                    segments=12),
         lathe_part("LegL", "body leg" + sfx, skin, leg, segments=16),
@@ -70,7 +70,7 @@ def _face(skin, male):
         ellipsoid_part("Head", rgb("#fbfbf7"), (-0.05, 0.012, 0.121), (0.056, 0.046, 0.03)),
         ellipsoid_part("Head", rgb("#3b2519"), (-0.05, 0.01, 0.132), (0.032, 0.038, 0.02)),
         ellipsoid_part("Head", rgb("#ffffff"), (-0.042, 0.02, 0.142), (0.011, 0.011, 0.006), lo=True),
-        extrude_part("Head", "face brow" + (" m" if male else ""), brow_col, brow, 0.012, at=(-0.05, 0.064, 0.126)),
+        extrude_part("Head", "face brow" + (" m" if male else ""), brow_col, brow, 0.012, at=(-0.05, 0.046, 0.127)),
     ]
     if not male:
         left.append(ellipsoid_part("Head", rgb("#f3a3a0"), (-0.075, -0.045, 0.1), (0.044, 0.028, 0.016)))
