@@ -450,13 +450,22 @@ SKYLINES = {
 
 
 def skyline(era, style):
-    # Beyond the level ahead (two streets on), facing the camera, so the street in
-    # front of it never hides behind it and it barely grows as the runner nears.
-    shade = tuple(0.55 * c + 0.45 * s for c, s in zip(era["floor"], era["sky"]))
-    r = outline(f"skyline {style}", shade, SKYLINES[style], 2.0, axis="z",
-                pattern="Dots" if style in ("city", "glass", "deco") else None,
-                pcol=tuple(0.5 * c + 0.5 for c in era["accent"]), pscale=40)
-    return obj("Skyline", (0, -0.8, 4 * TUNING["levelLengt"] + 150.0), components=[r])
+    """Facades along both sides of the street, the style's roofline over its 60 m.
+
+    The outline is drawn across 180 m and laid along the street at a third of its
+    width and under half its height; both sides are the one shape, and the level
+    ahead carries on the canyon with its own.
+    """
+    length = 2 * TUNING["levelLengt"]
+    pts = [((x + 90.0) * length / 180.0, max(-1.0, 0.42 * y)) for x, y in SKYLINES[style]]
+    shade = tuple(0.6 * c + 0.4 * s for c, s in zip(era["floor"], era["sky"]))
+    windows = tuple(0.5 * c + 0.5 for c in era["accent"])
+    facades = []
+    for side, x in (("L", -8.5), ("R", 8.5)):
+        r = outline(f"facades {style}", shade, pts, 1.0, axis="x",
+                    pattern="Dots" if style in ("city", "glass", "deco", "mod") else None, pcol=windows, pscale=24)
+        facades.append(obj(f"Facades {side}", (x, -0.8, 0), components=[r]))
+    return obj("Skyline", children=facades)
 
 
 def decade_sign(era, key):
