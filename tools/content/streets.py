@@ -5,7 +5,7 @@ it, the era's props (`STREETS` below, by level key, else by era key), a floor
 pattern and a skyline. A prop kind is built once and placed many times with the
 same shapes and colours, so a renderer can draw the copies together.
 """
-from eras import ERAS, extrude, lathe as lathe_drawing, rgb
+from eras import ERAS, rgb
 from levels import TUNING
 from scene_json import box_collider, col, mesh, obj
 
@@ -23,16 +23,65 @@ def m(prim, colour, offset=(0, 0, 0), size=(1, 1, 1), pattern=None, pcol=None, p
     return _with_pattern(mesh(prim, colour, offset, size, alpha=alpha), pattern, pcol, pscale)
 
 
-def lathe(name, colour, profile, at=(0, 0, 0), segments=24, waves=None, **kw):
-    """A lathe drawn in metres (profile [(radius, y)] from `at`)."""
-    _, drawing, _, offset, size = lathe_drawing("-", name, colour, profile, at=at, segments=segments, waves=waves)
-    return _with_pattern(mesh(drawing, colour, offset, size), **kw)
+# A level file is checked on its own, so it carries the shapes its street uses in a
+# library of its own, named with its key so that the files a scene includes never
+# define one name twice. level_template() sets where shapes go.
+_LEVEL = {"key": None, "shapes": {}}
+
+
+def _define(name, entry):
+    full = f"{_LEVEL['key']} {name}"
+    entry = dict(entry, name=full)
+    old = _LEVEL["shapes"].get(full)
+    if old is not None and old != entry:
+        raise ValueError(f"shape {full!r} drawn twice with different geometry")
+    _LEVEL["shapes"][full] = entry
+    return full
+
+
+def lathe(name, colour, profile, at=(0, 0, 0), segments=24, waves=None, capped=True, **kw):
+    """A lathe drawn in metres (profile [(radius, y)] from `at`), kept in the level's library."""
+    grow = 1.0 + (waves[1] if waves else 0.0)
+    R = max(r for r, _ in profile) * grow
+    ys = [y for _, y in profile]
+    y0, y1 = min(ys), max(ys)
+    h, ym = y1 - y0, (y0 + y1) / 2
+    entry = {"lathe": [[round(0.5 * r / R, 4), round((y - ym) / h, 4)] for r, y in profile]}
+    if segments != 24:
+        entry["segments"] = segments
+    if waves:
+        entry["waves"] = [waves[0], waves[1]]
+    if not capped:
+        entry["capped"] = False
+    full = _define(name, entry)
+    r = mesh({"shape": full}, colour, (at[0], at[1] + ym, at[2]), (2 * R, h, 2 * R))
+    return _with_pattern(r, **kw)
 
 
 def outline(name, colour, pts, thick, at=(0, 0, 0), axis="z", **kw):
     """An extruded outline drawn in metres: (x, y) for axis z, (z, y) for axis x."""
-    _, drawing, _, offset, size = extrude("-", name, colour, pts, thick, at=at, axis=axis)
-    return _with_pattern(mesh(drawing, colour, offset, size), **kw)
+    us = [u for u, _ in pts]
+    vs = [v for _, v in pts]
+    u0, u1, v0, v1 = min(us), max(us), min(vs), max(vs)
+    um, vm, du, dv = (u0 + u1) / 2, (v0 + v1) / 2, u1 - u0, v1 - v0
+    unit = []
+    for u, v in pts:
+        q = [round((u - um) / du, 4), round((v - vm) / dv, 4)]
+        if not unit or q != unit[-1]:
+            unit.append(q)
+    if unit[0] == unit[-1]:
+        unit.pop()
+    area = sum(a[0] * b[1] - b[0] * a[1] for a, b in zip(unit, unit[1:] + unit[:1]))
+    if area < 0:
+        unit.reverse()
+    entry = {"extrude": unit}
+    if axis == "x":
+        entry["axis"] = "x"
+        offset, size = (at[0], at[1] + vm, at[2] + um), (thick, dv, du)
+    else:
+        offset, size = (at[0] + um, at[1] + vm, at[2]), (du, dv, thick)
+    full = _define(name, entry)
+    return _with_pattern(mesh({"shape": full}, colour, offset, size), **kw)
 
 
 def _with_pattern(r, pattern=None, pcol=None, pscale=None):
@@ -313,7 +362,7 @@ def p_ringlight(era):
               waves=(3, 0.85)),
     ], [
         # The ring stands up: turned a quarter about z, its axis is the prop's x, facing the street.
-        obj("Ring", (0, 2.3, 0), (0, 0, 90), components=[lathe("ring light", WHITE, torus(0.45, 0.07))])]
+        obj("Ring", (0, 2.3, 0), (0, 0, 90), components=[lathe("ring light", WHITE, torus(0.45, 0.07), capped=False)])]
 
 
 def p_phone_tripod(era):
@@ -372,20 +421,21 @@ STREETS = {
     "1930s": {"floor": ("Checks", "accent", 4), "walk": rgb("#4a4450"), "skyline": "deco",
               "left": [("marquee", 15), ("radio", 23), ("lamp", 33), ("marquee", 46)],
               "right": [("lamp", 13), ("radio", 19), ("marquee", 30), ("lamp", 40), ("radio", 52)]},
-    "1940s": {"floor": ("Stripes", "accent", 10), "walk": rgb("#5b4a3a"), "skyline": "town",
+    "1940s": {"floor": ("Stripes", rgb("#8a5a32"), 14), "floor colour": rgb("#b07a45"), "walk": rgb("#3b4a3a"),
+              "skyline": "town",
               "left": [("bandstand", 16), ("poster", 28), ("consoleradio", 38), ("poster", 50)],
               "right": [("poster", 13), ("consoleradio", 21), ("bandstand", 34), ("consoleradio", 47)]},
     "1950s": {"floor": ("Checks", rgb("#1c1c1c"), 6), "walk": rgb("#bfe9e3"), "skyline": "town",
               "left": [("jukebox", 13), ("diner", 20), ("jukebox", 33), ("jukebox", 45), ("diner", 52)],
               "right": [("diner", 16), ("jukebox", 25), ("diner", 38), ("jukebox", 50)]},
-    "1960s": {"floor": ("Dots", "accent", 7), "walk": rgb("#f0f0f0"), "skyline": "mod",
+    "1960s": {"floor": ("Dots", "accent", 8), "walk": rgb("#f0f0f0"), "skyline": "mod",
               "left": [("target", 14), ("scooter", 19), ("spacelamp", 27), ("target", 38), ("scooter", 48)],
               "right": [("spacelamp", 13), ("target", 22), ("scooter", 31), ("spacelamp", 42), ("target", 52)]},
-    "1970s": {"floor": ("Checks", "accent", 5), "walk": rgb("#2a1640"), "skyline": "city",
+    "1970s": {"floor": ("Checks", "accent", 6), "walk": rgb("#2a1640"), "skyline": "city",
               "left": [("discoball", 14), ("lightcolumn", 20), ("discoball", 30), ("lightcolumn", 40),
                        ("discoball", 50)],
               "right": [("lightcolumn", 13), ("discoball", 22), ("lightcolumn", 34), ("discoball", 44)]},
-    "custom-disco": {"floor": ("Checks", "stripe", 5), "walk": rgb("#301850"), "skyline": "city",
+    "custom-disco": {"floor": ("Checks", "stripe", 6), "walk": rgb("#301850"), "skyline": "city",
                      "left": [("bigdiscoball", 15), ("lightcolumn", 24), ("bigdiscoball", 36),
                               ("lightcolumn", 48)],
                      "right": [("lightcolumn", 13), ("bigdiscoball", 26), ("lightcolumn", 38),
@@ -393,17 +443,17 @@ STREETS = {
     "1980s": {"floor": ("Plaid", "stripe", 6), "walk": rgb("#120a22"), "skyline": "grid",
               "left": [("boombox", 13), ("neonpalm", 19), ("arcade", 27), ("neonpalm", 37), ("boombox", 47)],
               "right": [("arcade", 15), ("neonpalm", 23), ("boombox", 33), ("arcade", 43), ("neonpalm", 52)]},
-    "1990s": {"floor": ("None", None, 0), "walk": rgb("#5a5a5a"), "skyline": "city",
+    "1990s": {"floor": ("Plaid", rgb("#3e3e3e"), 6), "walk": rgb("#5a5a5a"), "skyline": "city",
               "left": [("graffiti", 16), ("crt", 24), ("graffiti", 34), ("crt", 46)],
               "right": [("crt", 13), ("graffiti", 21), ("crt", 30), ("graffiti", 42), ("crt", 52)]},
     "2000s": {"floor": ("Dots", "stripe", 8), "walk": rgb("#ffd9ee"), "skyline": "bubble",
               "left": [("flipphone", 16), ("plant", 26), ("flipphone", 40)],
               "right": [("plant", 13), ("flipphone", 22), ("plant", 33), ("flipphone", 48)]},
-    "2010s": {"floor": ("Stripes", "stripe", 9), "walk": rgb("#eaf7f1"), "skyline": "glass",
+    "2010s": {"floor": ("Stripes", "stripe", 10), "walk": rgb("#eaf7f1"), "skyline": "glass",
               "left": [("smartphone", 14), ("ringlight", 20), ("plant", 28), ("smartphone", 38),
                        ("ringlight", 48)],
               "right": [("ringlight", 13), ("plant", 19), ("smartphone", 26), ("ringlight", 36), ("plant", 50)]},
-    "2020s": {"floor": ("Plaid", "accent", 5), "walk": rgb("#e8e8ee"), "skyline": "glass",
+    "2020s": {"floor": ("Plaid", "accent", 6), "walk": rgb("#e8e8ee"), "skyline": "glass",
               "left": [("tripod", 13), ("ledpanel", 19), ("parcel", 27), ("tripod", 36), ("ledpanel", 46)],
               "right": [("ledpanel", 15), ("parcel", 22), ("tripod", 30), ("parcel", 41), ("ledpanel", 52)]},
 }
@@ -412,12 +462,20 @@ STREETS = {
 DECADE_WORD = {"custom-disco": "1970s"}
 
 
+# Inside the street's edge: the portrait camera sees the sides of the street only
+# some 15 m ahead at x 4.2, and 20 m ahead past the curbs. Props are drawn a
+# quarter over life size so they read on a phone.
+PROP_X = 4.2
+PROP_SCALE = 1.25
+BANNER_Z = 19.0
+
+
 def prop(kind, era, x, z, i):
     """One prop on the left (x < 0) or right side; its +x faces the street."""
     meshes, children = PROPS[kind](era)
     side = -1 if x < 0 else 1
-    return obj(f"Prop {i} {kind}", (x, -0.8, z), (0, 0 if side < 0 else 180, 0), components=meshes,
-               children=children or None)
+    return obj(f"Prop {i} {kind}", (x, -0.8, z), (0, 0 if side < 0 else 180, 0), PROP_SCALE,
+               components=meshes, children=children or None)
 
 
 SKYLINES = {
@@ -473,7 +531,7 @@ def decade_sign(era, key):
     a, s = era["accent"], era["stripe"]
     # A banner over the street before the first checkpoint, high enough to clear the
     # couple and in view from the start.
-    return obj("Decade Sign", (0, -0.8, 19.0), components=[
+    return obj("Decade Sign", (0, -0.8, BANNER_Z), components=[
         lathe("gate pillar", s, GATE_PILLAR, at=(-4.6, 0, 0), segments=12),
         lathe("gate pillar", s, GATE_PILLAR, at=(4.6, 0, 0), segments=12),
         m("Box", s, (0, 4.5, 0), (4.4, 1.5, 0.14)),
@@ -490,7 +548,7 @@ def floor_tiles(era, style):
     step = length / n
     pcol = era[pc] if isinstance(pc, str) else pc
     for i in range(n):
-        r = m("Box", era["floor"], (0, 0, 0), (9, 0.02, step),
+        r = m("Box", style.get("floor colour", era["floor"]), (0, 0, 0), (9, 0.02, step),
               pattern=pat if pat != "None" else None, pcol=pcol, pscale=reps)
         tiles.append(obj(f"Tile {i}", (0, -0.79, step * (i + 0.5)), components=[r]))
     return tiles
@@ -537,6 +595,7 @@ def level_template(level, index):
     era = era_by_key(level["era"])
     key = level.get("key", era["key"])
     name = level.get("name", era["name"])
+    _LEVEL["key"], _LEVEL["shapes"] = key, {}
     style = STREETS.get(key) or STREETS[era["key"]]
     t = TUNING
     root = f"Level {key}"
@@ -552,8 +611,10 @@ def level_template(level, index):
         mesh("Box", era["floor"], (0, 0, 0), (9, 1, 8))]))
     children.append(obj("Lawn", (0, -1.32, length / 2), components=[mesh("Box", style["walk"], (0, 0, 0), (40, 0.9, length))]))
     props = []
-    for side, x in (("left", -5.3), ("right", 5.3)):
+    for side, x in (("left", -PROP_X), ("right", PROP_X)):
         for i, (kind, z) in enumerate(style[side]):
+            if abs(z - BANNER_Z) < 1.5:
+                z = BANNER_Z + 1.6  # clear of the banner's posts
             props.append(prop(kind, era, x, float(z), len(props)))
     children.append(obj("Props", children=props))
     children.append(decade_sign(era, key))
@@ -593,6 +654,9 @@ def level_template(level, index):
         "music": key,
         "skyColor": col(era["sky"]),
     }
-    template = obj(root, (0, 0, 0), components=[info], children=children)
+    gate = gate_template(era, name, key)
+    # The gate is copied while this level is the one ahead, so this library is in the scene too.
+    library = {"type": "ShapeLibrary", "shapes": list(_LEVEL["shapes"].values())}
+    template = obj(root, (0, 0, 0), components=[info, library], children=children)
     return key, {"comment": f"Level template: {name} ({era['year']}).",
-                 "templates": [template, gate_template(era, name, key)]}
+                 "templates": [template, gate]}
