@@ -577,7 +577,8 @@ def gate_template(era, name, key):
                "bubble": ("Dots", WHITE), "flat": (None, None)}[style]
     return obj(f"Gate {key}", components=None, children=[
         # The sign stays the first child: the level generator writes the level's name on it.
-        obj("Sign", (0, 3.25, 0), components=[
+        # In front of the arch's board (the camera comes from -z), or the board hides it.
+        obj("Sign", (0, 3.25, -0.45), components=[
             {"type": "TextMesh", "text": name.upper(), "height": 0.5, "color": col((1, 1, 1))},
             {"type": "UILookatCamera"}]),
         obj("Pillar L", (-3.1, -0.8, 0), components=[
@@ -602,14 +603,17 @@ def level_template(level, index):
     length = 2 * t["levelLengt"]
     children = []
     # The street: a patterned floor, curbs, and a ground the ragdoll lands on.
-    children.append(obj("Ground", (0, -1.3, length / 2), components=[
-        box_collider((30, 1, length + 2)), mesh("Box", era["floor"], (0, 0, 0), (9, 1, length))]))
+    # The tiles draw the street's surface; the ground below them only holds the ragdoll up.
+    children.append(obj("Ground", (0, -1.3, length / 2), components=[box_collider((30, 1, length + 2))]))
     children.append(obj("Tiles", children=floor_tiles(era, style)))
     children.append(obj("Curb L", (-4.7, -0.6, length / 2), components=[mesh("Box", era["accent"], (0, 0, 0), (0.4, 0.4, length))]))
     children.append(obj("Curb R", (4.7, -0.6, length / 2), components=[mesh("Box", era["accent"], (0, 0, 0), (0.4, 0.4, length))]))
     children.append(obj("Apron", (0, -1.31, -4.0), components=[
         mesh("Box", era["floor"], (0, 0, 0), (9, 1, 8))]))
-    children.append(obj("Lawn", (0, -1.32, length / 2), components=[mesh("Box", style["walk"], (0, 0, 0), (40, 0.9, length))]))
+    # The ground beside the street, one strip a side, so nothing is drawn under the tiles.
+    children.append(obj("Lawn", (0, -1.32, length / 2), components=[
+        mesh("Box", style["walk"], (-12.25, 0, 0), (15.5, 0.9, length)),
+        mesh("Box", style["walk"], (12.25, 0, 0), (15.5, 0.9, length))]))
     props = []
     for side, x in (("left", -PROP_X), ("right", PROP_X)):
         for i, (kind, z) in enumerate(style[side]):
