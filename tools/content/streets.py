@@ -532,12 +532,12 @@ def decade_sign(era, key):
     # A banner over the street before the first checkpoint, high enough to clear the
     # couple and in view from the start.
     return obj("Decade Sign", (0, -0.8, BANNER_Z), components=[
-        lathe("gate pillar", s, GATE_PILLAR, at=(-4.6, 0, 0), segments=12),
-        lathe("gate pillar", s, GATE_PILLAR, at=(4.6, 0, 0), segments=12),
-        m("Box", s, (0, 4.5, 0), (4.4, 1.5, 0.14)),
-        m("Box", DARK, (0, 4.5, -0.04), (4.1, 1.25, 0.12)),
-        m("Box", s, (0, 4.5, 0), (9.4, 0.14, 0.14)),
-    ], children=[text("Word", word, (0, 4.2, -0.2), 0.95, a, face=False)])
+        lathe("banner post", s, BANNER_POST, at=(-4.6, 0, 0), segments=12),
+        lathe("banner post", s, BANNER_POST, at=(4.6, 0, 0), segments=12),
+        m("Box", s, (0, 5.6, 0), (4.4, 1.5, 0.14)),
+        m("Box", DARK, (0, 5.6, -0.04), (4.1, 1.25, 0.12)),
+        m("Box", s, (0, 5.6, 0), (9.4, 0.14, 0.14)),
+    ], children=[text("Word", word, (0, 5.3, -0.2), 0.95, a, face=False)])
 
 
 def floor_tiles(era, style):
@@ -560,6 +560,7 @@ GATE_STYLE = {"1920s": "deco", "1930s": "deco", "1940s": "round", "1950s": "roun
 
 
 GATE_PILLAR = [(0.0, 0.0), (0.34, 0.0), (0.3, 0.3), (0.22, 0.4), (0.22, 3.6), (0.3, 3.7), (0.0, 3.75)]
+BANNER_POST = [(0.0, 0.0), (0.3, 0.0), (0.26, 0.3), (0.16, 0.4), (0.16, 5.6), (0.24, 5.7), (0.0, 5.75)]
 
 
 def gate_template(era, name, key):
