@@ -15,10 +15,13 @@ authored at its real size and the icon framing sees its true bounds.
 
 Bones: Hips, Torso, Head, ArmL, ArmR, LegL, LegR, FootL, FootR (see characters.py).
 In a bone's space y is up along the body (an arm or a leg hangs along -y), z is
-forward and x is to the figure's left. Colours are (r, g, b) in 0..1. To add an
+forward and x across the body (the L limbs at -x). Colours are (r, g, b) in 0..1. To add an
 era, add an entry here and a level in levels.py, then run
 tools/content/build_content.py.
 """
+
+
+import shapes
 
 
 def rgb(hexcode):
@@ -32,13 +35,18 @@ SHAPES = {}  # name -> ShapeLibrary entry; each defined once, worn by every figu
 
 
 def _register(name, entry):
+    # shapes.py holds the engine's limits; a shape it refuses stops the build here.
+    if "lathe" in entry:
+        shapes.lathe(name, entry["lathe"], entry.get("segments"), entry.get("waves"), entry.get("capped"))
+    else:
+        shapes.extrude(name, entry["extrude"], entry.get("axis"))
     if name in SHAPES and SHAPES[name] != entry:
         raise ValueError(f"shape {name!r} is defined twice, differently")
     SHAPES[name] = entry
 
 
 def shape_library():
-    return [SHAPES[n] for n in sorted(SHAPES)]
+    return shapes.shape_library([SHAPES[n] for n in sorted(SHAPES)])["shapes"]
 
 
 def pattern(kind, colour, scale=8.0):
@@ -105,31 +113,15 @@ def prim(bone, kind, colour, at, size, pat=None):
     return (bone, d, colour, tuple(at), tuple(size))
 
 
-def both(make, *args, **kw):
-    """The same part on the left and right limb: make("L", ...) and make("R", ...)."""
-    return make("L", *args, **kw) + make("R", *args, **kw)
-
-
-def mirror_x(parts):
-    """Parts on the figure's left copied to its right (x negated)."""
-    return parts + [(b, d, c, (-o[0], o[1], o[2]), s) for (b, d, c, o, s) in parts]
-
-
 # ---- Shared cuts (sizes fit the figure of characters.py) ---------------------
 
 TORSO_DEPTH = 0.72  # a torso's front-to-back radius against its width
 
 
-def bodice(waist=0.158, bust=0.18, shoulder=0.186, bottom=-0.06, hem=None, top=0.56):
-    """A torso garment's profile from its hem up to the neck."""
-    p = []
-    if hem is not None:
-        p.append((hem, bottom))
-        p.append((waist, bottom + 0.08))
-    else:
-        p.append((waist, bottom))
-    p += [(bust, 0.24), (shoulder, 0.42), (0.16, 0.51), (0.075, top)]
-    return p
+def bodice(waist=0.132, bust=0.172, shoulder=0.178, hip=0.158):
+    """A fitted torso garment's profile, hip to neck: in at the waist, out over the bust."""
+    return [(hip, -0.06), (waist, 0.05), (waist + 0.012, 0.15), (bust, 0.27), (bust + 0.003, 0.36),
+            (shoulder, 0.44), (0.162, 0.51), (0.115, 0.545), (0.065, 0.57)]
 
 
 def sleeve(side, name, colour, length, cuff=0.075, top=0.082, flare=None, waves=None, pat=None):
@@ -177,12 +169,16 @@ def _era_1920s():
     middle = [
         # Drop waist at the hip, a straight skirt, two tiers of fringe to the knee.
         lathe("Hips", "1920 middle skirt", champagne,
-              [(0.172, 0.02), (0.19, -0.1), (0.195, -0.24)], depth=0.78, capped=False,
+              [(0.172, 0.02), (0.185, -0.1), (0.188, -0.24)], depth=0.78, capped=False,
               pat=pattern("Zigzag", gold, 6)),
         lathe("Hips", "1920 middle fringe", gold, [(0.2, -0.18), (0.21, -0.33)], depth=0.8,
               waves=(30, 0.14), capped=False),
-        lathe("Hips", "1920 middle fringe low", champagne, [(0.205, -0.3), (0.225, -0.5)], depth=0.82,
-              waves=(34, 0.18), capped=False),
+        lathe("Hips", "1920 middle fringe low", champagne, [(0.198, -0.3), (0.2, -0.45), (0.205, -0.56)],
+              depth=0.82, waves=(34, 0.2), capped=False),
+        # The low sash's big bow on the hip.
+        prim("Hips", "Sphere", wine, (0.09, -0.01, 0.15), (0.09, 0.07, 0.05)),
+        prim("Hips", "Sphere", wine, (0.17, -0.01, 0.11), (0.09, 0.07, 0.05)),
+        prim("Hips", "Capsule", wine, (0.13, -0.1, 0.14), (0.035, 0.15, 0.025)),
     ]
     heel = [(-0.085, -0.07), (-0.058, -0.07), (-0.05, -0.035), (0.03, -0.058), (0.07, -0.07),
             (0.17, -0.07), (0.19, -0.058), (0.15, -0.035), (0.06, -0.03), (-0.03, -0.02),
@@ -192,15 +188,21 @@ def _era_1920s():
         bottom += shoe(s, "1920 bottom tstrap", BLACK, heel, 0.105)
         bottom += [prim("Foot" + s, "Box", gold, (0, -0.01, 0.05), (0.11, 0.02, 0.022)),    # the T's bar
                    prim("Foot" + s, "Box", gold, (0, -0.025, 0.09), (0.022, 0.02, 0.09))]   # ...and stem
+        # Sheer stockings rolled down to just under the knee.
+        bottom += leg_tube(s, "1920 bottom stocking", rgb("#c9a58a"),
+                           [(0.07, -0.44), (0.064, -0.56), (0.058, -0.7), (0.05, -0.86)])
+        bottom += [lathe("Leg" + s, "1920 bottom roll", rgb("#b08a6e"), [(0.07, -0.47), (0.078, -0.45),
+                                                                         (0.07, -0.43)])]
     return top, middle, bottom
 
 
 def _era_1930s():
-    satin, fur, platinum, silver = rgb("#b9a6d9"), rgb("#f4efe6"), rgb("#efe0a8"), rgb("#d2d5de")
+    satin, fur, platinum, silver = rgb("#b9a6d9"), rgb("#f4efe6"), rgb("#efe0a8"), rgb("#8f94a6")
     top = [
         # A bias-cut halter bodice with a cowl, bare shoulders.
         lathe("Torso", "1930 top bodice", satin,
-              [(0.152, -0.08), (0.156, 0.04), (0.178, 0.24), (0.17, 0.38), (0.12, 0.46), (0.06, 0.54)],
+              [(0.16, -0.08), (0.134, 0.05), (0.146, 0.15), (0.172, 0.27), (0.172, 0.38), (0.14, 0.46),
+               (0.06, 0.54)],
               depth=TORSO_DEPTH),
         lathe("Torso", "1930 top cowl", rgb("#cdbde6"), [(0.15, 0.3), (0.17, 0.36), (0.14, 0.42)],
               depth=0.85, at=(0, 0, 0.02)),
@@ -208,10 +210,11 @@ def _era_1930s():
         lathe("Torso", "1930 top stole", fur,
               [(0.2, 0.38), (0.27, 0.42), (0.29, 0.47), (0.25, 0.52), (0.17, 0.53)],
               depth=0.62, waves=(18, 0.08)),
-        lathe("ArmL", "1930 top stole end", fur, [(0.07, 0.0), (0.085, -0.1), (0.07, -0.22)],
-              waves=(10, 0.1)),
-        lathe("ArmR", "1930 top stole end", fur, [(0.07, 0.0), (0.085, -0.1), (0.07, -0.22)],
-              waves=(10, 0.1)),
+        # Long satin opera gloves, elbow to fingertips.
+        lathe("ArmL", "1930 top glove", rgb("#ece6f2"), [(0.062, -0.24), (0.056, -0.4), (0.05, -0.52),
+                                                  (0.045, -0.6)], capped=True),
+        lathe("ArmR", "1930 top glove", rgb("#ece6f2"), [(0.062, -0.24), (0.056, -0.4), (0.05, -0.52),
+                                                  (0.045, -0.6)], capped=True),
         # Platinum finger waves: a sleek waved cap of hair, and a jewelled clip.
         lathe("Head", "1930 top waves", platinum,
               [(0.0, 0.205), (0.1, 0.19), (0.148, 0.13), (0.158, 0.08), (0.152, 0.06)],
@@ -225,7 +228,7 @@ def _era_1930s():
         # The gown's skirt: close over the hips, to the floor, a fishtail at the hem.
         lathe("Hips", "1930 middle gown", satin,
               [(0.165, 0.06), (0.185, -0.06), (0.18, -0.3), (0.19, -0.55), (0.24, -0.78), (0.3, -0.9)],
-              depth=0.8, capped=False, pat=pattern("Stripes", rgb("#a996c9"), 10)),
+              depth=0.8, capped=False),
         prim("Hips", "Box", silver, (0, 0.04, 0.13), (0.1, 0.06, 0.03)),
     ]
     sandal = [(-0.08, -0.07), (-0.058, -0.07), (-0.05, -0.03), (0.04, -0.058), (0.07, -0.07),
@@ -234,7 +237,7 @@ def _era_1930s():
     for s in ("L", "R"):
         bottom += shoe(s, "1930 bottom sandal", silver, sandal, 0.1)
         # Ankle strap and two toe straps: an open, strappy sandal.
-        bottom += [lathe("Foot" + s, "1930 bottom strap", silver, [(0.052, -0.005), (0.052, 0.02)],
+        bottom += [lathe("Foot" + s, "1930 bottom strap", silver, [(0.056, -0.01), (0.056, 0.025)],
                          capped=False),
                    prim("Foot" + s, "Box", silver, (0, -0.035, 0.1), (0.11, 0.025, 0.025)),
                    prim("Foot" + s, "Box", silver, (0, -0.045, 0.145), (0.1, 0.02, 0.022))]
@@ -245,7 +248,7 @@ def _era_1940s():
     navy, red, cream = rgb("#26355e"), rgb("#c8252f"), rgb("#f3ead6")
     top = [
         # The tea dress: a fitted bodice with square padded shoulders and puffed sleeves.
-        lathe("Torso", "1940 top bodice", navy, bodice(waist=0.15, bust=0.178, shoulder=0.2),
+        lathe("Torso", "1940 top bodice", navy, bodice(shoulder=0.19),
               depth=TORSO_DEPTH, pat=pattern("Dots", rgb("#e8e1cf"), 10)),
         prim("Torso", "Box", navy, (0.19, 0.47, 0), (0.12, 0.08, 0.17)),
         prim("Torso", "Box", navy, (-0.19, 0.47, 0), (0.12, 0.08, 0.17)),
@@ -269,7 +272,7 @@ def _era_1940s():
     middle = [
         # A-line knee-length skirt in knife pleats.
         lathe("Hips", "1940 middle skirt", navy,
-              [(0.158, 0.07), (0.19, -0.06), (0.25, -0.3), (0.29, -0.52)], depth=0.8,
+              [(0.158, 0.07), (0.19, -0.06), (0.26, -0.3), (0.36, -0.64)], depth=0.82,
               waves=(22, 0.04), capped=False, pat=pattern("Dots", rgb("#e8e1cf"), 10)),
     ]
     wedge = [(-0.08, -0.07), (0.17, -0.07), (0.18, -0.055), (0.16, -0.035), (0.08, -0.02),
@@ -280,6 +283,8 @@ def _era_1940s():
                                                                  (0.16, -0.05), (0.02, -0.045),
                                                                  (-0.085, -0.015)], 0.11)
         bottom += shoe(s, "1940 bottom upper", red, wedge, 0.1)
+        # White ankle socks turned down over the strap.
+        bottom += leg_tube(s, "1940 bottom sock", WHITE, [(0.07, -0.78), (0.074, -0.8), (0.06, -0.86)])
     return top, middle, bottom
 
 
@@ -287,7 +292,7 @@ def _era_1950s():
     white, red, teal, pink = WHITE, rgb("#d6343c"), rgb("#47b5b5"), rgb("#f6a6c1")
     top = [
         # A fitted white blouse in red polka dots, puffed cap sleeves.
-        lathe("Torso", "1950 top blouse", white, bodice(waist=0.148), depth=TORSO_DEPTH,
+        lathe("Torso", "1950 top blouse", white, bodice(), depth=TORSO_DEPTH,
               pat=pattern("Dots", red, 9)),
         # The neckerchief: a red triangle at the throat, its knot to the side.
         extrude("Torso", "1950 top kerchief", red, [(-0.13, 0.53), (0.13, 0.53), (0.0, 0.33)], 0.03,
@@ -322,8 +327,8 @@ def _era_1950s():
         bottom += [prim("Foot" + s, "Box", BLACK, (0, -0.032, 0.05), (0.125, 0.075, 0.1)),   # the saddle
                    prim("Foot" + s, "Box", rgb("#8a2a20"), (0, -0.065, 0.05), (0.125, 0.012, 0.26))]
         # Bobby socks folded over at the ankle.
-        bottom += leg_tube(s, "1950 bottom sock", WHITE, [(0.066, -0.72), (0.07, -0.76), (0.062, -0.86)],
-                           waves=(14, 0.05))
+        bottom += leg_tube(s, "1950 bottom sock", WHITE, [(0.068, -0.6), (0.078, -0.62), (0.074, -0.67),
+                                                          (0.062, -0.86)], waves=(14, 0.05))
     return top, middle, bottom
 
 
@@ -347,11 +352,15 @@ def _era_1960s():
     middle = [
         # The mini: an A-line trapeze well above the knee.
         lathe("Hips", "1960 middle mini", white,
-              [(0.19, 0.08), (0.205, -0.02), (0.24, -0.2), (0.255, -0.26)], depth=0.84,
-              capped=False, pat=op_art),
-        lathe("Hips", "1960 middle hem", orange, [(0.253, -0.245), (0.258, -0.27)], depth=0.84,
-              capped=False),
+              [(0.19, 0.08), (0.215, -0.02), (0.31, -0.21)], depth=0.82, capped=False, pat=op_art),
+        lathe("Hips", "1960 middle hem", orange, [(0.307, -0.195), (0.312, -0.22)], depth=0.82, capped=False),
+        # Opaque orange tights, and a big ring belt slung low, mod-style.
+        lathe("Hips", "1960 middle belt", orange, [(0.2, 0.0), (0.203, 0.03)], depth=0.8),
+        prim("Hips", "Sphere", orange, (0, 0.015, 0.165), (0.09, 0.09, 0.025)),
     ]
+    for s in ("L", "R"):
+        middle += leg_tube(s, "1960 middle tights", orange, [(0.082, 0.0), (0.066, -0.3), (0.055, -0.5),
+                                                             (0.04, -0.86)])
     boot = [(-0.075, -0.07), (0.17, -0.07), (0.19, -0.055), (0.16, -0.03), (0.07, -0.005),
             (0.04, 0.1), (-0.06, 0.1), (-0.08, -0.02)]
     bottom = []
@@ -370,13 +379,13 @@ def _era_1970s():
     swirl = pattern("Swirl", rgb("#ffd23f"), 5)
     top = [
         # A psychedelic print shirt with a huge pointed collar over the shoulders.
-        lathe("Torso", "1970 top shirt", orange, bodice(waist=0.152), depth=TORSO_DEPTH, pat=swirl),
+        lathe("Torso", "1970 top shirt", orange, bodice(waist=0.14), depth=TORSO_DEPTH, pat=swirl),
         extrude("Torso", "1970 top collar", cream,
                 [(-0.24, 0.42), (-0.08, 0.56), (0.0, 0.44), (0.08, 0.56), (0.24, 0.42), (0.03, 0.38),
                  (0.0, 0.3), (-0.03, 0.38)], 0.03, at=(0, 0, 0.12), axis="z"),
         # Round tinted glasses.
-        prim("Head", "Cylinder", rgb("#c77a2a"), (0.06, 0.03, 0.135), (0.1, 0.02, 0.1)),
-        prim("Head", "Cylinder", rgb("#c77a2a"), (-0.06, 0.03, 0.135), (0.1, 0.02, 0.1)),
+        prim("Head", "Sphere", rgb("#c77a2a"), (0.06, 0.03, 0.135), (0.1, 0.09, 0.02)),
+        prim("Head", "Sphere", rgb("#c77a2a"), (-0.06, 0.03, 0.135), (0.1, 0.09, 0.02)),
         # A headband across the brow, hippie-style.
         lathe("Head", "1970 top headband", brown, [(0.162, 0.07), (0.164, 0.1)], at=(0, 0, -0.02)),
     ]
@@ -391,14 +400,14 @@ def _era_1970s():
     ]
     for s in ("L", "R"):
         middle += leg_tube(s, "1970 middle bell", denim,
-                           [(0.09, 0.02), (0.078, -0.25), (0.068, -0.45), (0.11, -0.7), (0.165, -0.86)])
+                           [(0.09, 0.02), (0.076, -0.25), (0.066, -0.42), (0.12, -0.68), (0.19, -0.87)])
     platform = [(-0.085, 0.0), (0.19, -0.005), (0.185, 0.025), (0.1, 0.045), (0.03, 0.07),
                 (-0.07, 0.08), (-0.09, 0.04)]
     bottom = []
     for s in ("L", "R"):
         bottom += shoe(s, "1970 bottom platform", rgb("#b98a4c"),
                        [(-0.09, -0.07), (0.18, -0.07), (0.195, -0.0), (-0.09, 0.02)], 0.13)
-        bottom += shoe(s, "1970 bottom upper", rgb("#e8c07a"), platform, 0.12)
+        bottom += shoe(s, "1970 bottom upper", rgb("#ffc21f"), platform, 0.12)
         bottom += [prim("Foot" + s, "Box", brown, (0, -0.035, 0.05), (0.135, 0.02, 0.285))]
     return top, middle, bottom
 
@@ -408,7 +417,8 @@ def _era_1980s():
     top = [
         # A neon crop top with huge shoulder pads: the inverted triangle.
         lathe("Torso", "1980 top crop", pink,
-              [(0.17, 0.2), (0.18, 0.3), (0.19, 0.42), (0.16, 0.51), (0.075, 0.56)], depth=TORSO_DEPTH,
+              [(0.155, 0.18), (0.172, 0.27), (0.178, 0.36), (0.19, 0.44), (0.162, 0.51), (0.075, 0.565)],
+              depth=TORSO_DEPTH,
               pat=pattern("Zigzag", yellow, 5)),
         prim("Torso", "Box", pink, (0.2, 0.48, 0), (0.2, 0.1, 0.22)),
         prim("Torso", "Box", pink, (-0.2, 0.48, 0), (0.2, 0.1, 0.22)),
@@ -425,14 +435,14 @@ def _era_1980s():
         # A ruffled rara mini in two tiers over neon leggings.
         lathe("Hips", "1980 middle rara", purple, [(0.165, 0.07), (0.22, -0.06), (0.24, -0.1)],
               depth=0.86, waves=(14, 0.12), capped=False),
-        lathe("Hips", "1980 middle rara low", pink, [(0.22, -0.07), (0.28, -0.19)], depth=0.86,
+        lathe("Hips", "1980 middle rara low", pink, [(0.22, -0.07), (0.3, -0.2)], depth=0.86,
               waves=(18, 0.14), capped=False),
         lathe("Hips", "1980 middle seat", cyan, [(0.17, 0.06), (0.18, -0.04), (0.15, -0.1)],
               depth=0.72),
     ]
     for s in ("L", "R"):
         middle += leg_tube(s, "1980 middle legging", cyan,
-                           [(0.078, 0.0), (0.07, -0.3), (0.058, -0.55), (0.052, -0.7)],
+                           [(0.084, 0.0), (0.07, -0.3), (0.058, -0.5), (0.056, -0.7)],
                            pat=pattern("Stripes", pink, 6))
     hightop = [(-0.075, -0.07), (0.17, -0.07), (0.18, -0.045), (0.14, -0.02), (0.06, 0.0),
                (0.045, 0.07), (-0.06, 0.07), (-0.085, -0.03)]
@@ -462,16 +472,18 @@ def _era_1990s():
               [(0.0, 0.25), (0.13, 0.24), (0.158, 0.17), (0.168, 0.115), (0.25, 0.065), (0.245, 0.052)],
               at=(0, 0, -0.01)),
     ]
-    top += sleeve("L", "1990 top sleeve", red, 0.56, cuff=0.085, top=0.098, pat=plaid)
-    top += sleeve("R", "1990 top sleeve", red, 0.56, cuff=0.085, top=0.098, pat=plaid)
+    for s in ("L", "R"):
+        # Sleeves pushed up the forearm.
+        top += sleeve(s, "1990 top sleeve", red, 0.4, cuff=0.09, top=0.1, pat=plaid)
+        top += [lathe("Arm" + s, "1990 top roll", rgb("#7a1c1f"), [(0.092, -0.37), (0.098, -0.4), (0.092, -0.43)])]
     middle = [
         # Baggy low jeans, wide and straight, pooling over the shoes.
-        lathe("Hips", "1990 middle seat", denim, [(0.17, 0.04), (0.2, -0.06), (0.2, -0.16)], depth=0.76),
+        lathe("Hips", "1990 middle seat", denim, [(0.17, 0.04), (0.215, -0.06), (0.22, -0.16)], depth=0.76),
         prim("Hips", "Box", rgb("#5a3a22"), (0, 0.03, 0), (0.35, 0.04, 0.26)),
     ]
     for s in ("L", "R"):
         middle += leg_tube(s, "1990 middle leg", denim,
-                           [(0.11, 0.0), (0.11, -0.4), (0.112, -0.7), (0.125, -0.86)])
+                           [(0.104, 0.0), (0.108, -0.4), (0.114, -0.7), (0.126, -0.87)])
     boot = [(-0.085, -0.07), (0.18, -0.07), (0.19, -0.04), (0.16, -0.005), (0.08, 0.02),
             (0.05, 0.12), (-0.07, 0.12), (-0.09, -0.02)]
     bottom = []
@@ -480,9 +492,9 @@ def _era_1990s():
         bottom += shoe(s, "1990 bottom boot", BLACK, boot, 0.13)
         bottom += [prim("Foot" + s, "Box", rgb("#e0c23a"), (0, -0.052, 0.05), (0.136, 0.012, 0.28)),
                    prim("Foot" + s, "Box", rgb("#3a3a3a"), (0, -0.063, 0.05), (0.134, 0.016, 0.28))]
-        for k in range(3):
-            bottom.append(prim("Foot" + s, "Box", rgb("#d8d8d8"), (0, 0.02 + k * 0.03, 0.065 - k * 0.01),
-                               (0.07, 0.008, 0.012)))
+        for k in range(3):  # laces up the front
+            bottom.append(prim("Foot" + s, "Box", rgb("#d8d8d8"), (0, 0.015 + k * 0.03, 0.088 - k * 0.01),
+                               (0.08, 0.01, 0.016)))
     return top, middle, bottom
 
 
@@ -491,7 +503,8 @@ def _era_2000s():
     top = [
         # A cropped velour zip track top, showing the midriff.
         lathe("Torso", "2000 top track", pink,
-              [(0.172, 0.16), (0.178, 0.26), (0.186, 0.42), (0.16, 0.51), (0.075, 0.56)], depth=TORSO_DEPTH),
+              [(0.152, 0.16), (0.172, 0.27), (0.176, 0.36), (0.18, 0.44), (0.162, 0.51), (0.075, 0.565)],
+              depth=TORSO_DEPTH),
         prim("Torso", "Box", white, (0, 0.36, 0.132), (0.015, 0.4, 0.01)),       # the zip
         # The trucker cap: foam front, mesh back, a long curved brim.
         lathe("Head", "2000 top crown", white, [(0.0, 0.23), (0.12, 0.215), (0.16, 0.14), (0.165, 0.07)],
@@ -503,10 +516,8 @@ def _era_2000s():
         # Tinted rimless shades.
         prim("Head", "Box", rgb("#9b7bff"), (0, 0.02, 0.14), (0.24, 0.05, 0.02)),
     ]
-    top += sleeve("L", "2000 top sleeve", pink, 0.5, cuff=0.07, top=0.085,
-                  pat=pattern("Stripes", white, 2))
-    top += sleeve("R", "2000 top sleeve", pink, 0.5, cuff=0.07, top=0.085,
-                  pat=pattern("Stripes", white, 2))
+    top += sleeve("L", "2000 top sleeve", pink, 0.5, cuff=0.07, top=0.085)
+    top += sleeve("R", "2000 top sleeve", pink, 0.5, cuff=0.07, top=0.085)
     middle = [
         # Low-rise flares: the waistband under the navel, a rhinestone belt, flare below the knee.
         lathe("Hips", "2000 middle seat", denim, [(0.17, -0.0), (0.185, -0.07), (0.175, -0.14)],
@@ -516,7 +527,7 @@ def _era_2000s():
     ]
     for s in ("L", "R"):
         middle += leg_tube(s, "2000 middle flare", denim,
-                           [(0.085, -0.02), (0.072, -0.3), (0.066, -0.5), (0.095, -0.75), (0.12, -0.87)])
+                           [(0.08, -0.02), (0.068, -0.3), (0.062, -0.52), (0.095, -0.72), (0.155, -0.87)])
     ugg = [(-0.08, -0.07), (0.17, -0.07), (0.185, -0.04), (0.17, -0.0), (0.1, 0.02), (0.06, 0.06),
            (-0.07, 0.06), (-0.09, -0.03)]
     bottom = []
@@ -536,9 +547,11 @@ def _era_2010s():
         # An oversized chunky knit, dropping past the hips, ribbed.
         lathe("Torso", "2010 top knit", oat,
               [(0.21, -0.22), (0.23, -0.15), (0.225, 0.1), (0.22, 0.3), (0.215, 0.44), (0.18, 0.52),
-               (0.09, 0.57)], depth=0.78, waves=(26, 0.025), pat=pattern("Stripes", rgb("#c6b89f"), 9)),
+               (0.09, 0.57)], depth=0.78, waves=(26, 0.025)),
         lathe("Torso", "2010 top rib", rgb("#cbbfa8"), [(0.232, -0.23), (0.236, -0.16)], depth=0.78,
               waves=(30, 0.05), capped=False),
+        lathe("Torso", "2010 top rollneck", oat, [(0.09, 0.5), (0.13, 0.54), (0.13, 0.6), (0.1, 0.63)],
+              depth=0.9, waves=(18, 0.05)),
         # A slouchy beanie with a pompom.
         lathe("Head", "2010 top beanie", charcoal,
               [(0.0, 0.28), (0.1, 0.272), (0.15, 0.21), (0.165, 0.14), (0.168, 0.09), (0.165, 0.07)],
@@ -547,18 +560,16 @@ def _era_2010s():
               waves=(20, 0.04)),
         prim("Head", "Sphere", rgb("#e8e2d6"), (0, 0.3, -0.04), (0.1, 0.1, 0.1)),
     ]
-    top += sleeve("L", "2010 top sleeve", oat, 0.56, cuff=0.095, top=0.1, waves=(12, 0.04),
-                  pat=pattern("Stripes", rgb("#c6b89f"), 9))
-    top += sleeve("R", "2010 top sleeve", oat, 0.56, cuff=0.095, top=0.1, waves=(12, 0.04),
-                  pat=pattern("Stripes", rgb("#c6b89f"), 9))
+    top += sleeve("L", "2010 top sleeve", oat, 0.56, cuff=0.095, top=0.1, waves=(12, 0.04))
+    top += sleeve("R", "2010 top sleeve", oat, 0.56, cuff=0.095, top=0.1, waves=(12, 0.04))
     middle = [
         # Skinny jeans: tight to the ankle, dark indigo, ripped at the knee.
         lathe("Hips", "2010 middle seat", indigo, [(0.165, 0.06), (0.18, -0.04), (0.16, -0.12)], depth=0.74),
     ]
     for s in ("L", "R"):
         middle += leg_tube(s, "2010 middle skinny", indigo,
-                           [(0.074, 0.0), (0.066, -0.3), (0.056, -0.5), (0.05, -0.78)])
-        middle += [lathe("Leg" + s, "2010 middle turnup", rgb("#3a4f80"), [(0.053, -0.76), (0.056, -0.8)],
+                           [(0.084, 0.0), (0.068, -0.3), (0.056, -0.5), (0.052, -0.7)])
+        middle += [lathe("Leg" + s, "2010 middle turnup", rgb("#3a4f80"), [(0.055, -0.68), (0.057, -0.73)],
                          capped=False),
                    prim("Leg" + s, "Box", rgb("#c8d2e6"), (0, -0.42, 0.055), (0.06, 0.03, 0.02))]
     sneaker = [(-0.075, -0.07), (0.17, -0.07), (0.18, -0.05), (0.15, -0.025), (0.06, -0.008),
@@ -568,7 +579,8 @@ def _era_2010s():
         # Clean white low sneakers, a green heel tab, bare ankles.
         bottom += shoe(s, "2010 bottom sneaker", white, sneaker, 0.115)
         bottom += [prim("Foot" + s, "Box", rgb("#2f9e62"), (0, -0.005, -0.078), (0.08, 0.04, 0.02)),
-                   prim("Foot" + s, "Box", rgb("#e0e0e0"), (0, -0.06, 0.05), (0.12, 0.02, 0.255))]
+                   prim("Foot" + s, "Box", rgb("#3ccf91"), (0, -0.06, 0.05), (0.12, 0.022, 0.258)),
+                   prim("Foot" + s, "Box", rgb("#2f9e62"), (0, -0.035, 0.04), (0.118, 0.018, 0.12))]
     return top, middle, bottom
 
 
@@ -578,7 +590,8 @@ def _era_2020s():
         # An oversized cropped puffer: fat quilted bands, a high collar.
         lathe("Torso", "2020 top puffer", lilac,
               [(0.2, -0.04), (0.235, 0.02), (0.215, 0.11), (0.245, 0.17), (0.225, 0.26), (0.25, 0.32),
-               (0.23, 0.42), (0.22, 0.5), (0.14, 0.56), (0.12, 0.62)], depth=0.8, segments=28),
+               (0.23, 0.42), (0.22, 0.5), (0.14, 0.56), (0.12, 0.62)], depth=0.8, segments=28,
+              pat=pattern("Stripes", rgb("#9483d6"), 7)),
         # A tortoiseshell claw clip in a twisted-up bun, and an earbud.
         prim("Head", "Sphere", rgb("#4a2c1a"), (0, 0.12, -0.14), (0.13, 0.12, 0.1)),
         extrude("Head", "2020 top claw", rgb("#a8652a"),
@@ -593,10 +606,13 @@ def _era_2020s():
     middle = [
         # Black bike shorts to mid-thigh.
         lathe("Hips", "2020 middle seat", black, [(0.165, 0.06), (0.18, -0.04), (0.165, -0.13)], depth=0.74),
+        lathe("Hips", "2020 middle waistband", lilac, [(0.166, 0.03), (0.168, 0.07)], depth=0.75),
     ]
     for s in ("L", "R"):
-        middle += leg_tube(s, "2020 middle short", black, [(0.08, 0.0), (0.075, -0.2), (0.072, -0.3)],
-                           pat=pattern("Stripes", rgb("#3a3a40"), 3))
+        middle += leg_tube(s, "2020 middle short", black, [(0.086, 0.0), (0.078, -0.2), (0.07, -0.3)])
+        # A white stripe down the outer side: sportswear.
+        middle += [prim("Leg" + s, "Box", WHITE, (-0.078 if s == "L" else 0.078, -0.15, 0),
+                        (0.012, 0.28, 0.03))]
     dad = [(-0.085, -0.07), (0.18, -0.07), (0.195, -0.04), (0.17, -0.01), (0.08, 0.01), (0.03, 0.04),
            (-0.07, 0.04), (-0.095, -0.02)]
     bottom = []
@@ -637,61 +653,79 @@ ERAS = [
 ]
 
 
-def _m(*parts):
-    return list(parts)
+# The companion: one cut of jacket, trousers and shoes, and each era's colours and marks.
+MALE_LEGS = {
+    "straight": [(0.088, 0.0), (0.084, -0.4), (0.08, -0.86)],
+    "slim": [(0.086, 0.0), (0.08, -0.4), (0.077, -0.86)],
+    "flare": [(0.09, 0.0), (0.076, -0.42), (0.13, -0.7), (0.17, -0.87)],
+    "baggy": [(0.11, 0.0), (0.112, -0.4), (0.122, -0.87)],
+    "cuffed": [(0.088, 0.0), (0.084, -0.4), (0.082, -0.74), (0.094, -0.76), (0.094, -0.82), (0.082, -0.84)],
+}
 
 
 def male_outfit(era):
     """The companion's outfit of an era, cut from the same colours."""
     key = era["key"]
-    jacket = lambda c, w=0.44: ("Torso", "Capsule", rgb(c), (0, 0.24, 0), (w, 0.6, 0.3))
-    top = {
-        "1920s": [jacket("#2a2a3a"), ("Head", "Cylinder", rgb("#1a1a1a"), (0, 0.16, 0), (0.3, 0.12, 0.3))],
-        "1950s": [jacket("#f2f2f2"), ("Torso", "Box", rgb("#d6343c"), (0, 0.1, 0.15), (0.46, 0.05, 0.02))],
-        "1970s": [jacket("#d9b24a"), ("Torso", "Box", rgb("#fff1d6"), (0, 0.52, 0.12), (0.4, 0.06, 0.1))],
-        "1980s": [jacket("#3c5bff", 0.5)],
-        "1990s": [jacket("#3f6b3a", 0.46)],
-        "2000s": [jacket("#8fd3ff")],
-        "2010s": [jacket("#3ccf91", 0.46)],
-        # A black dinner jacket, white shirt front and a bow tie.
-        "1930s": [jacket("#15151a"), ("Torso", "Box", WHITE, (0, 0.36, 0.15), (0.14, 0.3, 0.02)),
-                  ("Torso", "Box", BLACK, (0, 0.5, 0.16), (0.12, 0.04, 0.02))],
-        # A wide-shouldered brown suit and a fedora.
-        "1940s": [jacket("#6b4a32", 0.5), ("Torso", "Box", rgb("#c8252f"), (0, 0.34, 0.155), (0.05, 0.3, 0.02)),
-                  lathe("Head", "1940 male fedora", rgb("#3a2a1e"),
-                        [(0.0, 0.25), (0.12, 0.24), (0.15, 0.12), (0.24, 0.09), (0.23, 0.075)])],
-        # A slim charcoal mod suit and a skinny black tie.
-        "1960s": [jacket("#4a4d55", 0.42), ("Torso", "Box", WHITE, (0, 0.4, 0.15), (0.12, 0.22, 0.02)),
-                  ("Torso", "Box", BLACK, (0, 0.36, 0.162), (0.03, 0.28, 0.02))],
-        # An oversized sage hoodie.
-        "2020s": [jacket("#9fbf9a", 0.5), ("Torso", "Sphere", rgb("#9fbf9a"), (0, 0.56, -0.1), (0.32, 0.18, 0.16))],
+    # shirt or jacket, sleeve length, trousers, leg cut, shoes, shoe height, extras on top
+    look = {
+        "1920s": ("#3a3a4a", 0.52, "#3a3a4a", "straight", "#3a1f10", 0.0, [
+            lathe("Head", "male 1920 boater", rgb("#e8d08a"), [(0.0, 0.22), (0.15, 0.22), (0.15, 0.15),
+                                                                (0.24, 0.14), (0.24, 0.125)]),
+            prim("Torso", "Box", rgb("#c9a24a"), (0, 0.5, 0.16), (0.1, 0.04, 0.03))]),
+        "1930s": ("#15151a", 0.52, "#15151a", "straight", "#0d0d0d", 0.0, [
+            extrude("Torso", "male 1930 front", WHITE, [(-0.07, 0.2), (0.07, 0.2), (0.09, 0.52), (-0.09, 0.52)],
+                    0.02, at=(0, 0, 0.155), axis="z"),
+            prim("Torso", "Box", BLACK, (0, 0.5, 0.17), (0.12, 0.04, 0.02))]),
+        "1940s": ("#6b4a32", 0.52, "#6b4a32", "straight", "#4a2a18", 0.0, [
+            prim("Torso", "Box", rgb("#c8252f"), (0, 0.34, 0.158), (0.05, 0.3, 0.02)),
+            lathe("Head", "male 1940 fedora", rgb("#3a2a1e"),
+                  [(0.0, 0.25), (0.12, 0.24), (0.15, 0.13), (0.24, 0.1), (0.23, 0.085)])]),
+        # The white tee with its sleeves rolled, and cuffed jeans.
+        "1950s": ("#f4f4f0", 0.2, "#2f4f8f", "cuffed", "#111111", 0.0, [
+            lathe("ArmL", "male 1950 roll", WHITE, [(0.074, -0.17), (0.08, -0.19), (0.074, -0.21)]),
+            lathe("ArmR", "male 1950 roll", WHITE, [(0.074, -0.17), (0.08, -0.19), (0.074, -0.21)])]),
+        "1960s": ("#4a4d55", 0.52, "#4a4d55", "slim", "#111111", 0.03, [
+            extrude("Torso", "male 1960 shirt", WHITE, [(-0.05, 0.2), (0.05, 0.2), (0.07, 0.52), (-0.07, 0.52)],
+                    0.02, at=(0, 0, 0.155), axis="z"),
+            prim("Torso", "Box", BLACK, (0, 0.36, 0.166), (0.025, 0.3, 0.02))]),
+        "1970s": ("#d9b24a", 0.52, "#5a3a1b", "flare", "#d9c9a3", 0.05, [
+            extrude("Torso", "1970 top collar", rgb("#fff1d6"),
+                    [(-0.24, 0.42), (-0.08, 0.56), (0.0, 0.44), (0.08, 0.56), (0.24, 0.42), (0.03, 0.38),
+                     (0.0, 0.3), (-0.03, 0.38)], 0.03, at=(0, 0, 0.13), axis="z")]),
+        "1980s": ("#3c5bff", 0.52, "#e0e0e0", "straight", "#ffffff", 0.02, [
+            prim("Torso", "Box", rgb("#ff3ca6"), (0, 0.3, 0.16), (0.42, 0.06, 0.02)),
+            lathe("Head", "1980 top sweatband", rgb("#f4ff3c"), [(0.16, 0.05), (0.165, 0.08), (0.16, 0.11)],
+                  at=(0, 0, -0.01), waves=(16, 0.03))]),
+        "1990s": ("#3f6b3a", 0.52, "#4f78a8", "baggy", "#111111", 0.05, [
+            lathe("Head", "2010 top beanie", rgb("#2f3b2f"),
+                  [(0.0, 0.28), (0.1, 0.272), (0.15, 0.21), (0.165, 0.14), (0.168, 0.09), (0.165, 0.07)],
+                  at=(0, 0, -0.03), waves=(20, 0.03))]),
+        "2000s": ("#8fd3ff", 0.5, "#6f6f6f", "baggy", "#f0f0f0", 0.02, [
+            lathe("Head", "2000 top crown", WHITE, [(0.0, 0.23), (0.12, 0.215), (0.16, 0.14), (0.165, 0.07)],
+                  at=(0, 0, -0.01)),
+            extrude("Head", "2000 top brim", rgb("#2f6fd1"), [(0.05, 0.08), (0.24, 0.07), (0.27, 0.055),
+                                                               (0.12, 0.06), (0.05, 0.06)], 0.25)]),
+        "2010s": ("#3ccf91", 0.52, "#20242a", "slim", "#ff6f3c", 0.02, [
+            prim("Torso", "Sphere", rgb("#3ccf91"), (0, 0.56, -0.11), (0.32, 0.18, 0.16))]),
+        "2020s": ("#9fbf9a", 0.54, "#b5a57a", "baggy", "#f1ede4", 0.06, [
+            prim("Torso", "Sphere", rgb("#9fbf9a"), (0, 0.56, -0.11), (0.34, 0.2, 0.17)),
+            lathe("Head", "1990 top bucket", rgb("#1c1c1f"),
+                  [(0.0, 0.25), (0.13, 0.24), (0.158, 0.17), (0.168, 0.115), (0.25, 0.065), (0.245, 0.052)],
+                  at=(0, 0, -0.01))]),
     }[key]
-    middle = trouser_legs({
-        "1920s": rgb("#2a2a3a"), "1950s": rgb("#2f4f8f"), "1970s": rgb("#5a3a1b"),
-        "1980s": rgb("#e0e0e0"), "1990s": rgb("#4f78a8"), "2000s": rgb("#6f6f6f"),
-        "2010s": rgb("#20242a"), "1930s": rgb("#15151a"), "1940s": rgb("#6b4a32"),
-        "1960s": rgb("#4a4d55"), "2020s": rgb("#b5a57a")}[key],
-        flare=rgb("#5a3a1b") if key == "1970s" else None)
-    bottom = shoes({
-        "1920s": rgb("#3a1f10"), "1950s": rgb("#111111"), "1970s": rgb("#d9c9a3"),
-        "1980s": rgb("#ffffff"), "1990s": rgb("#111111"), "2000s": rgb("#f0f0f0"),
-        "2010s": rgb("#ff6f3c"), "1930s": rgb("#0d0d0d"), "1940s": rgb("#4a2a18"),
-        "1960s": rgb("#111111"), "2020s": rgb("#f1ede4")}[key],
-        0.14 if key not in ("1970s", "2020s") else 0.22, 0.3)
+    jacket, sleeve_len, legs, cut, shoe_col, lift, extras = look
+    top = [lathe("Torso", "male top", rgb(jacket),
+                 [(0.19, -0.06), (0.2, 0.1), (0.205, 0.3), (0.21, 0.44), (0.18, 0.52), (0.08, 0.57)],
+                 depth=0.72)]
+    for s in ("L", "R"):
+        top += sleeve(s, f"male sleeve {sleeve_len}", rgb(jacket), sleeve_len, cuff=0.07, top=0.088)
+    top += extras
+    middle = [lathe("Hips", "male seat", rgb(legs), [(0.19, 0.08), (0.2, -0.04), (0.19, -0.12)], depth=0.74)]
+    for s in ("L", "R"):
+        middle += leg_tube(s, f"male leg {cut}", rgb(legs), MALE_LEGS[cut])
+    shoe_outline = [(-0.09, -0.07), (0.19, -0.07), (0.2, -0.04 + lift), (0.16, -0.01 + lift),
+                    (0.06, 0.01 + lift), (0.02, 0.04 + lift), (-0.08, 0.04 + lift), (-0.095, -0.02)]
+    bottom = []
+    for s in ("L", "R"):
+        bottom += shoe(s, f"male shoe {lift}", rgb(shoe_col), shoe_outline, 0.13)
     return {"top": top, "middle": middle, "bottom": bottom}
-
-
-def trouser_legs(colour, flare=None, rise=0.08):
-    parts = [("Hips", "Box", colour, (0, rise, 0), (0.36, 0.2, 0.24)),
-             ("LegL", "Capsule", colour, (0, -0.36, 0), (0.16, 0.78, 0.16)),
-             ("LegR", "Capsule", colour, (0, -0.36, 0), (0.16, 0.78, 0.16))]
-    if flare:
-        parts += [("LegL", "Cone", flare, (0, -0.72, 0), (0.3, 0.3, 0.3)),
-                  ("LegR", "Cone", flare, (0, -0.72, 0), (0.3, 0.3, 0.3))]
-    return parts
-
-
-def shoes(colour, height=0.1, length=0.26, extra=None):
-    parts = [("FootL", "Box", colour, (0, height / 2 - 0.05, 0.05), (0.14, height, length)),
-             ("FootR", "Box", colour, (0, height / 2 - 0.05, 0.05), (0.14, height, length))]
-    return parts + (extra or [])

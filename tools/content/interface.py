@@ -69,7 +69,7 @@ def sprites():
 # so sleeves, skirts and shoes read at a glance whatever the runner is doing;
 # each slot is seen from its own angle (shoes from the side and above).
 ICON_POSE = {"ArmL": (0, 0, -38), "ArmR": (0, 0, 38), "LegL": (0, 0, -7), "LegR": (0, 0, 7)}
-ICON_EULER = {"top": (6, 180, 0), "middle": (10, 180, 0), "bottom": (22, 145, 0)}
+ICON_EULER = {"top": (6, 180, 0), "middle": (10, 180, 0), "bottom": (14, 125, 0)}
 ICON_FILL = 0.9  # of the button's half-width, for the piece's farthest point from the frame's centre
 
 

@@ -26,7 +26,7 @@ TUNING = {
 # (1970s against 1980s) beside one far off; the first level keeps them far apart.
 # Levels are only ever appended: a stored level index keeps meaning the same level.
 LEVELS = [
-    {"era": "1950s", "wrong": [1920, 1980, 2010]},
+    {"era": "1950s", "wrong": [1920, 1980, 2020]},
     {"era": "1920s", "wrong": [1930, 1990, 2000]},
     {"era": "1980s", "wrong": [1970, 1950, 2020]},
     {"era": "1970s", "wrong": [1960, 1980, 1940]},
@@ -36,7 +36,7 @@ LEVELS = [
     {"era": "1970s", "key": "custom-disco", "name": "Disco Remix", "custom": True,
      "wrong": [1960, 1980, 1990, 2000, 1940, 2020],
      "customized": [["top", 1970], ["midlle", 1970], ["bottom", 1970]]},
-    {"era": "1930s", "wrong": [1920, 1940, 2010]},
+    {"era": "1930s", "wrong": [1920, 1960, 2010]},
     {"era": "1940s", "wrong": [1950, 1930, 1980]},
     {"era": "1960s", "wrong": [1970, 1950, 2000]},
     {"era": "2020s", "wrong": [2010, 1990, 1950]},

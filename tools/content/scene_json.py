@@ -54,8 +54,29 @@ def box_collider(size, center=(0, 0, 0), trigger=False):
     return c
 
 
+def dumps(data, depth=0):
+    """Indented JSON, one key or object a line, with a list of plain values (a
+    colour, a position, a profile point) kept on one line: as readable, and a
+    third of the bytes the browser downloads."""
+    pad, inner = " " * depth, " " * (depth + 1)
+    if isinstance(data, dict):
+        if not data:
+            return "{}"
+        items = [f"{inner}{json.dumps(k)}: {dumps(v, depth + 1)}" for k, v in data.items()]
+        return "{\n" + ",\n".join(items) + "\n" + pad + "}"
+    if isinstance(data, list):
+        if not data:
+            return "[]"
+        if all(not isinstance(v, (dict, list)) for v in data) or \
+                all(isinstance(v, list) and all(not isinstance(x, (dict, list)) for x in v) for v in data):
+            return json.dumps(data)
+        return "[\n" + ",\n".join(inner + dumps(v, depth + 1) for v in data) + "\n" + pad + "]"
+    return json.dumps(data)
+
+
 def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
+    text = dumps(data)
+    assert json.loads(text) == data
     with open(path, "w") as f:
-        json.dump(data, f, indent=1)
-        f.write("\n")
+        f.write(text + "\n")
