@@ -511,15 +511,17 @@ def skyline(era, style):
     """Facades along both sides of the street, the style's roofline over its 60 m.
 
     The outline is drawn across 180 m and laid along the street at a third of its
-    width and under half its height; both sides are the one shape, and the level
+    width and a third of its height; both sides are the one shape, and the level
     ahead carries on the canyon with its own.
     """
     length = 2 * TUNING["levelLengt"]
-    pts = [((x + 90.0) * length / 180.0, max(-1.0, 0.42 * y)) for x, y in SKYLINES[style]]
+    pts = [((x + 90.0) * length / 180.0, max(-1.0, 0.32 * y)) for x, y in SKYLINES[style]]
     shade = tuple(0.6 * c + 0.4 * s for c, s in zip(era["floor"], era["sky"]))
     windows = tuple(0.5 * c + 0.5 for c in era["accent"])
     facades = []
-    for side, x in (("L", -8.5), ("R", 8.5)):
+    # Far enough out and low enough to cover little of the screen: a big surface
+    # costs the software rasteriser far more than the clear colour behind it.
+    for side, x in (("L", -10.0), ("R", 10.0)):
         r = outline(f"facades {style}", shade, pts, 1.0, axis="x",
                     pattern="Dots" if style in ("city", "glass", "deco", "mod") else None, pcol=windows, pscale=24)
         facades.append(obj(f"Facades {side}", (x, -0.8, 0), components=[r]))
