@@ -4,6 +4,7 @@
 #include "game/model/text.h"
 
 #include "engine/core/engine.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/game_preferences.h"
@@ -74,6 +75,10 @@ void LevelGenerator::GenerateLevel() {
         for (int i = 0; i < panels.Count(); ++i) {
             panels[i]->RequireComponent<PanelsController>().customizedLevel = info.customizedLevel;
         }
+    }
+
+    if (info.skyColor.a > 0.0f) {
+        if (era::Camera* camera = era::Camera::main()) camera->clearColor = info.skyColor;
     }
 
     PlaceGate(*thisLevel);

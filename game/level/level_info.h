@@ -27,6 +27,9 @@ public:
     List<int> falseYears;                    // wrong years offered while this level is current
     Ref<GameObject> usedPanel;               // runtime: the panel opened last
     era::MusicName music;                    // the loop heard while this level is current
+    // The sky behind the street while this level is current (the main camera's
+    // clear colour); alpha 0, the default, leaves the camera's own.
+    glm::vec4 skyColor{0.0f};
 
     template <class V>
     void visit(V& v) {
@@ -42,6 +45,7 @@ public:
         v("falseYears", falseYears);
         v.runtime("usedPanel", usedPanel);
         v("music", music);
+        v("skyColor", skyColor);
     }
 
     void Start() override;

@@ -1,5 +1,6 @@
 // LevelGenerator: which templates become the current level and the level ahead,
 // where they stand, the stored retry template, and the gate between them.
+#include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/game_preferences.h"
@@ -243,6 +244,27 @@ TEST(LevelGenerator, GenerateNextLevelPicksTheTemplateAhead) {
                    current.RequireComponent<LevelInfo>().gatePosition->transform.position(), "gate");
         EXPECT_EQ(gate->transform.child(0).gameObject().GetComponent<era::TextMesh>()->text(),
                   upperCase(next.RequireComponent<LevelInfo>().levelName));
+    }
+}
+
+// A level with a sky of its own paints the main camera's background while it is
+// current; one without leaves the camera's colour as the scene set it.
+TEST(LevelGenerator, TheCurrentLevelsSkyIsTheCamerasBackground) {
+    struct Case {
+        const char* what;
+        int stored;
+        glm::vec4 clear;
+    };
+    const Case cases[] = {
+        {"a level with a sky", 0, {0.17f, 0.14f, 0.22f, 1.0f}},
+        {"a level without", 1, {0.1f, 0.2f, 0.3f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GeneratorWorld w(c.stored, false, 0, 1, "sky_levels.json");
+        era::Camera* camera = era::Camera::main();
+        ASSERT_NE(camera, nullptr);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(camera->clearColor[i], c.clear[i], 1e-5f) << i;
     }
 }
 
