@@ -27,6 +27,7 @@ public:
     List<int> falseYears;                    // wrong years offered while this level is current
     Ref<GameObject> usedPanel;               // runtime: the panel opened last
     era::MusicName music;                    // the loop heard while this level is current
+    List<glm::vec4> palette;                 // optional: the era's colours, for its win burst
 
     template <class V>
     void visit(V& v) {
@@ -42,6 +43,7 @@ public:
         v("falseYears", falseYears);
         v.runtime("usedPanel", usedPanel);
         v("music", music);
+        v("palette", palette);
     }
 
     void Start() override;

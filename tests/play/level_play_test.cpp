@@ -1,6 +1,7 @@
 // Whole levels of the real main scene, first tap to result, through the real pointer path.
 #include "play_world.h"
 
+#include "engine/core/render_frame.h"
 #include "engine/physics/physics.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/flow/game_preferences.h"
@@ -97,6 +98,78 @@ TEST(LevelPlay, aLossKicksTheEndingModelWellClearOfTheCouple) {
     ASSERT_NE(body, nullptr);
     EXPECT_FALSE(body->isKinematic);
     EXPECT_TRUE(game::UIController::instance->restartPanel->activeInHierarchy());
+}
+
+// Whether a world point is inside the main camera's view at the reference canvas's shape.
+bool inView(const glm::vec3& point) {
+    const era::Camera* cam = era::Camera::main();
+    if (!cam) return false;
+    const era::Transform& t = cam->transform();
+    const glm::vec3 local = glm::inverse(t.rotation()) * (point - t.position());  // z forward
+    if (local.z <= cam->nearClip) return false;
+    const float halfY = std::tan(glm::radians(cam->fieldOfView) * 0.5f);
+    const float halfX = halfY * era::kCanvasWidth / era::kCanvasHeight;
+    return std::fabs(local.x / local.z) <= halfX && std::fabs(local.y / local.z) <= halfY;
+}
+
+// From the last choice to the finish the camera turns round to follow the couple
+// from behind: one of them is in view on every frame of it.
+TEST(LevelPlay, theCameraKeepsTheCoupleInViewFromTheLastChoiceToTheFinish) {
+    PlayWorld w("right", "reload", 4);
+    auto* player = game::PlayerController::instance.get();
+    auto* gen = game::LevelGenerator::instance.get();
+    era::GameObject* her = w.engine->find("Runner/Female/Hips");
+    era::GameObject* him = w.engine->find("Runner/Male/Figure/Hips");
+    ASSERT_TRUE(her && him);
+    auto panelOpen = [&] {
+        for (const auto& p : gen->panels)
+            if (p->activeInHierarchy()) return true;
+        return false;
+    };
+    bool started = false;  // the runner has set off
+    while (w.engine->time.unscaledTime < 60.0 &&
+           !(player->chechPointsCounter >= 3 && !panelOpen())) {
+        w.frame();
+    }
+    ASSERT_GE(player->chechPointsCounter, 3);
+    int unseen = 0, frames = 0;
+    while (w.engine->time.unscaledTime < 60.0) {
+        w.frame();
+        if (player->currentSpeed > 0.0f) started = true;
+        if (started && player->currentSpeed == 0.0f) break;  // the finish
+        ++frames;
+        if (!inView(her->transform.position()) && !inView(him->transform.position())) {
+            ++unseen;
+            auto c = era::Camera::main()->transform().position();
+            auto f = era::Camera::main()->transform().forward();
+            auto h = her->transform.position();
+            printf("f%d cam %.2f %.2f %.2f fwd %.2f %.2f %.2f her %.2f %.2f %.2f\n", frames, c.x,
+                   c.y, c.z, f.x, f.y, f.z, h.x, h.y, h.z);
+        }
+    }
+    EXPECT_GT(frames, 30);
+    EXPECT_EQ(unseen, 0) << "frames with nobody in view, of " << frames;
+}
+
+// The kick lands on her: as the restart panel shows (the kick's moment), his
+// kicking foot has reached her body, not the air in front of it.
+TEST(LevelPlay, theCompanionsKickReachesTheEndingModel) {
+    PlayWorld w("wrong", "reload", 11);
+    era::GameObject* foot = w.engine->find("Runner/Male/Figure/Hips/LegR/FootR");
+    era::GameObject* her = w.engine->find("Runner/EndingFemale/Hips");
+    ASSERT_NE(foot, nullptr);
+    ASSERT_NE(her, nullptr);
+    auto* ui = game::UIController::instance.get();
+    glm::vec3 target{0.0f};
+    while (!ui->restartPanel->activeInHierarchy() && w.engine->time.unscaledTime < 60.0) {
+        target = her->transform.position();  // where she stood, before the impulse moves her
+        w.frame();
+    }
+    ASSERT_TRUE(ui->restartPanel->activeInHierarchy());
+    const glm::vec3 toe = foot->transform.position();
+    const float gap = glm::length(glm::vec2(target.x - toe.x, target.z - toe.z));
+    // Her hips are about 0.36 m across: a foot within half that of her middle touches her.
+    EXPECT_LT(gap, 0.2f) << "the kick lands " << gap << " m from her middle";
 }
 
 // He turns to her before the kick as a person does, about the vertical only,

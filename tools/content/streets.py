@@ -127,6 +127,8 @@ def level_template(level, index):
         "falseYears": level["wrong"],
         # The loop of audio/music that plays while this level is current.
         "music": key,
+        # The era's colours: a win bursts in them.
+        "palette": [col(era[k]) for k in ("accent", "stripe")],
     }
     template = obj(root, (0, 0, 0), components=[info], children=children)
     return key, {"comment": f"Level template: {name} ({era['year']}).",
