@@ -164,6 +164,25 @@ TEST_F(Moments, theMenuSaysToTapOverTheStreet) {
     EXPECT_FALSE(darkerThan(shot.at({0, -200}), 110)) << "the street should show below the title";
 }
 
+TEST_F(Moments, theRunOpensWithTheErasDecadeAndName) {
+    play("right");
+    ASSERT_TRUE(playUntil([&] { return shown("Canvas/Intro"); }));
+    seconds(0.8);
+    ASSERT_TRUE(shown("Canvas/Intro")) << "the era's moment should still show";
+    Shot shot = draw("intro");
+    EXPECT_PRED2(darkerThan, shot.at({-500, 280}), 90);  // the band behind the title
+    EXPECT_FALSE(shown("Canvas/InGame")) << "the HUD waits for play to start";
+}
+
+TEST_F(Moments, theFirstPanelHasAHandOverTheRightPiece) {
+    play("right");
+    ASSERT_TRUE(playUntil([&] { return shown("Canvas/Teach Hand"); }));
+    seconds(0.2);  // before the bot has looked long enough to tap
+    Shot shot = draw("teach");
+    const glm::vec3 hand = where("Canvas/Teach Hand");
+    EXPECT_COLOUR(shot, glm::vec2(hand.x, hand.y - 30), kWhite, 40);  // the fist
+}
+
 TEST_F(Moments, aCheckpointOpensAPanelOfThreeIconsUnderARunningTimer) {
     play("right");
     const char* panels[] = {"Canvas/Panels/Panel Top", "Canvas/Panels/Panel Middle", "Canvas/Panels/Panel Bottom"};
