@@ -89,7 +89,7 @@ void CameraController::StepGlide(float progress) {
     const glm::quat straight = cam.rotation();
     cam.LookAt(target->transform.TransformPoint(glideLook), glm::vec3(0.0f, 1.0f, 0.0f));
     const glm::quat facing = cam.rotation();
-    cam.setRotation(glm::slerp(straight, facing, 1.0f - e * e));
+    cam.setRotation(glm::slerp(straight, facing, 1.0f - e * e * e * e));
 }
 
 // Checkpoint touched: zoom in, then open the choice once the zoom time is over.

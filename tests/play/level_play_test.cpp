@@ -109,12 +109,14 @@ bool inView(const glm::vec3& point) {
     if (local.z <= cam->nearClip) return false;
     const float halfY = std::tan(glm::radians(cam->fieldOfView) * 0.5f);
     const float halfX = halfY * era::kCanvasWidth / era::kCanvasHeight;
-    return std::fabs(local.x / local.z) <= halfX && std::fabs(local.y / local.z) <= halfY;
+    // Inside the middle nine tenths: a figure at the very edge is not in view.
+    return std::fabs(local.x / local.z) <= 0.9f * halfX &&
+           std::fabs(local.y / local.z) <= 0.9f * halfY;
 }
 
-// From the last choice to the finish the camera turns round to follow the couple
-// from behind: one of them is in view on every frame of it.
-TEST(LevelPlay, theCameraKeepsTheCoupleInViewFromTheLastChoiceToTheFinish) {
+// From the last choice to the grade cards the camera turns round behind the couple
+// and back to their front: one of them is in view on every frame of it.
+TEST(LevelPlay, theCameraKeepsTheCoupleInViewFromTheLastChoiceToTheGrades) {
     PlayWorld w("right", "reload", 4);
     auto* player = game::PlayerController::instance.get();
     auto* gen = game::LevelGenerator::instance.get();
@@ -136,7 +138,10 @@ TEST(LevelPlay, theCameraKeepsTheCoupleInViewFromTheLastChoiceToTheFinish) {
     while (w.engine->time.unscaledTime < 60.0) {
         w.frame();
         if (player->currentSpeed > 0.0f) started = true;
-        if (started && player->currentSpeed == 0.0f) break;  // the finish
+        // On through the finish and the grade camera's glide, to the grade cards.
+        if (started && player->currentSpeed == 0.0f &&
+            game::UIController::instance->finalGrades[0]->activeSelf())
+            break;
         ++frames;
         if (!inView(her->transform.position()) && !inView(him->transform.position())) {
             ++unseen;

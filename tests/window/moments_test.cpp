@@ -193,15 +193,16 @@ TEST_F(Moments, aCheckpointOpensAPanelOfThreeIconsUnderARunningTimer) {
     }));
     seconds(2.2);  // the bot has tapped and she has turned in the new piece; the timer is half gone
     Shot shot = draw("choice");
-    EXPECT_COLOUR(shot, glm::vec2(-500, -560), kInk, 40);           // the panel's card
+    EXPECT_COLOUR(shot, glm::vec2(-500, -650), kInk, 40);  // the panel's card
     int selected = 0;
     for (float x : {-330.0f, 0.0f, 330.0f}) {
-        EXPECT_COLOUR(shot, glm::vec2(x, -722), kIconShade, 16);    // below each icon
-        if (near(shot.at({x, -600 - 140}), kGold, 30)) ++selected;  // the selection frame's bottom bar
+        EXPECT_COLOUR(shot, glm::vec2(x, -812), kIconShade, 16);  // below each icon
+        if (near(shot.at({x, -690 - 140}), kGold, 30))
+            ++selected;  // the selection frame's bottom bar
     }
     EXPECT_EQ(selected, 1) << "one button should carry the selection frame";
-    EXPECT_COLOUR(shot, glm::vec2(-300, -240), kGold, 30);          // the timer's fill, still running
-    EXPECT_PRED2(darkerThan, shot.at({300, -240}), 90);             // ... and its emptied part
+    EXPECT_COLOUR(shot, glm::vec2(-300, -385), kGold, 30);  // the timer's fill, still running
+    EXPECT_PRED2(darkerThan, shot.at({300, -385}), 90);     // ... and its emptied part
 }
 
 TEST_F(Moments, theFinishSlidesInGradeCardsAndFillsTheStyleBar) {

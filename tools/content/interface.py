@@ -93,7 +93,8 @@ def choice_panel(slot, label):
                         children=[obj("Mark", components=[image((44, 44), WHITE, "check")])]),
                 ]),
             ]))
-    panel = obj(f"Panel {label}", (0, -560, 0), active=False, components=[
+    # Low on the screen, so a piece put on (shoes too) is seen above it at once.
+    panel = obj(f"Panel {label}", (0, -650, 0), active=False, components=[
         {"type": "PanelsController", "clotheType": slot,
          "listButtons": [f"Canvas/Panels/Panel {label}/Button {i + 1}" for i in range(3)]}],
         children=[obj("Title", (0, 0, 0), components=[image((1040, 470), INK, "rounded", alpha=0.82)],
@@ -116,7 +117,7 @@ def canvas():
                 children=[obj("Dot", components=[image((22, 22), INK, "circle")])]),
         ]),
         obj("Flag", (215, 820, 0), components=[image((40, 40), WHITE, "star")]),
-        obj("Timer", (0, -240, 0), active=False, components=[image((760, 44), INK, "rounded", alpha=0.8)],
+        obj("Timer", (0, -385, 0), active=False, components=[image((760, 44), INK, "rounded", alpha=0.8)],
             children=[obj("Fill", (0, 0, 0), components=[image((740, 28), GOLD, None, fill=1)])]),
     ])
     # The era's opening moment: the level, then "1950s · Rock 'n' Roll Diner", across the street.

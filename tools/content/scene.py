@@ -43,8 +43,9 @@ def main_scene(level_files):
             "spread": 0.45, "size": 0.2, "gravity": -0.3, "sprite": "emoji sad"}]),
     ]
     stages = [
-        # The choice is seen from her front, three quarters, so the outfit shows above the panel.
-        obj("ZoomIn", (0.1, 1.2, 3.6), (16, 198, 0)),
+        # The choice is seen from her front, three quarters, from far and high enough that
+        # her whole figure, shoes included, stands above the open panel.
+        obj("ZoomIn", (0.1, 1.5, 4.3), (20, 195, 0)),
         obj("ZoomOut", (0.0, 2.9, -6.4), (14, 0, 0)),
         obj("FinalCam", (0.0, 3.6, -8.0), (17, 0, 0)),
         obj("GradeCam", (-1.1, 1.6, 6.6), (8, 182, 0)),

@@ -56,7 +56,8 @@ def prop(kind, era, x, z, i):
 def gate_template(era, name):
     a, s = era["accent"], era["stripe"]
     return obj(f"Gate {name}", components=None, children=[
-        obj("Sign", (0, 3.6, 0), components=[
+        # In front of the arch (its beam spans z -0.25..0.25), facing the runner's way.
+        obj("Sign", (0, 3.62, -0.32), components=[
             {"type": "TextMesh", "text": name.upper(), "height": 0.55, "color": col((1, 1, 1))},
             {"type": "UILookatCamera"}]),
         obj("Pillar L", (-3.1, -0.8, 0), components=[mesh("Box", s, (0, 2.0, 0), (0.5, 4.0, 0.5))]),
