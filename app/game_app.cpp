@@ -347,6 +347,7 @@ RunReport runGame(const Options& options) {
             events = {};
             sdl->poll(events);
             if (events.quit) break;
+            engine.canvasView = sdl->canvasView();
             double now = sdl->now();
             int fps = engine.time.targetFrameRate > 0 ? engine.time.targetFrameRate : 60;
             double period = 1.0 / fps;

@@ -100,6 +100,48 @@ TEST(LevelPlay, aLossKicksTheEndingModelWellClearOfTheCouple) {
     EXPECT_TRUE(game::UIController::instance->restartPanel->activeInHierarchy());
 }
 
+// On a tall phone the interface keeps to the screen's edges: the HUD at the top,
+// the open panel at the bottom, every part of them on the screen, and neither over
+// the other (nor left floating where a 9:16 canvas would have put them).
+TEST(LevelPlay, OnATallPhoneTheHudAndThePanelKeepToTheScreensEdges) {
+    PlayWorld w("right", "reload", 2);
+    const glm::vec2 extent(1080.0f, 1080.0f * 19.5f / 9.0f);
+    w.engine->canvasView.extent = extent;
+    auto* gen = game::LevelGenerator::instance.get();
+    std::string open;
+    while (open.empty() && w.engine->time.unscaledTime < 60.0) {
+        w.frame();
+        for (const auto& p : gen->panels)
+            if (p->activeInHierarchy()) open = p->path();
+    }
+    ASSERT_FALSE(open.empty());
+    era::RenderFrame f;
+    w.runtime.render(f);
+    float hudTop = -1e9f, hudBottom = 1e9f, panelTop = -1e9f, panelBottom = 1e9f;
+    for (const era::CanvasItem& item : f.canvas) {
+        if (item.kind != era::CanvasItem::Kind::Image || !item.object) continue;
+        const std::string path = item.object->path();
+        const bool hud =
+            path.rfind("Canvas/InGame/", 0) == 0 && path.find("Timer") == std::string::npos;
+        const bool panel = path.rfind(open, 0) == 0;
+        if (!hud && !panel) continue;
+        const glm::vec2 half = glm::abs(item.size) * 0.5f;
+        EXPECT_LE(std::fabs(item.center.x) + half.x, extent.x * 0.5f + 0.5f) << path;
+        EXPECT_LE(std::fabs(item.center.y) + half.y, extent.y * 0.5f + 0.5f)
+            << path << " is off the screen";
+        if (hud) {
+            hudTop = std::max(hudTop, item.center.y + half.y);
+            hudBottom = std::min(hudBottom, item.center.y - half.y);
+        } else {
+            panelTop = std::max(panelTop, item.center.y + half.y);
+            panelBottom = std::min(panelBottom, item.center.y - half.y);
+        }
+    }
+    EXPECT_GT(hudTop, extent.y * 0.5f - 60.0f) << "the HUD should sit at the top edge";
+    EXPECT_LT(panelBottom, -extent.y * 0.5f + 120.0f) << "the panel should sit at the bottom edge";
+    EXPECT_GT(hudBottom, panelTop) << "the HUD and the panel overlap";
+}
+
 // Whether a world point is inside the main camera's view at the reference canvas's shape.
 bool inView(const glm::vec3& point) {
     const era::Camera* cam = era::Camera::main();
