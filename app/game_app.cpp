@@ -343,6 +343,7 @@ RunReport runGame(const Options& options) {
             events = {};
             shown->poll(events);
             if (events.quit) break;
+            engine.canvasView = shown->canvasView();
             double now = shown->now();
             int fps = engine.time.targetFrameRate > 0 ? engine.time.targetFrameRate : 60;
             double period = 1.0 / fps;

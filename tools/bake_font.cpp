@@ -37,7 +37,7 @@ constexpr int kAtlasWidth = 512;
 std::vector<int> wantedCodepoints() {
     std::vector<int> cps;
     for (int c = 32; c <= 126; ++c) cps.push_back(c);
-    for (int c : {0x00B0, 0x00D7}) cps.push_back(c);
+    for (int c : {0x00B0, 0x00B7, 0x00D7}) cps.push_back(c);
     for (int c = 0x00C0; c <= 0x00DE; ++c)
         if (c != 0x00D7) cps.push_back(c);
     cps.push_back(0x00E9);

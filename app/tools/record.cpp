@@ -56,8 +56,9 @@ std::string hashFile(const std::string& path) {
 
 const std::vector<std::string>& recordedPreferenceKeys() {
     static const std::vector<std::string> keys = {
-        game::GamePreferences::level, game::GamePreferences::levelRetry, game::GamePreferences::vibration,
-        game::GamePreferences::sound, game::GamePreferences::coins};
+        game::GamePreferences::level,     game::GamePreferences::levelRetry,
+        game::GamePreferences::vibration, game::GamePreferences::sound,
+        game::GamePreferences::coins,     game::GamePreferences::choiceLearned};
     return keys;
 }
 

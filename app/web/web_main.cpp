@@ -112,6 +112,7 @@ void step() {
     }
     if (g.audio) g.audio->setPaused(false);
     g.pointer = g.events.pointer;
+    g.runtime->engine().canvasView = g.window->canvasView();
     g.bot->step(g.runtime->engine(), g.pointer);
 
     // ---- Update, then draw what the frame's render step extracted

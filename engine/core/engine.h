@@ -132,6 +132,8 @@ public:
     Time time;
     Input input;
     Random random;
+    // What of the canvas the window shows (the window sets it before each frame).
+    CanvasView canvasView;
     Scheduler scheduler;
 
     // ---- Systems

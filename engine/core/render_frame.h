@@ -32,6 +32,17 @@ namespace era {
 constexpr float kCanvasWidth = 1080.0f;
 constexpr float kCanvasHeight = 1920.0f;
 
+// How much of the canvas a screen shows. The reference canvas always fits inside
+// it, centred, at one scale; a screen of another shape shows more canvas on two
+// sides (a tall phone above and below, a landscape window left and right), which
+// the world fills. `safe` keeps anchored interface clear of notches and rounded
+// corners: insets in canvas units from the left, top, right and bottom edges.
+// Headless runs and a 9:16 window show exactly the reference.
+struct CanvasView {
+    glm::vec2 extent{kCanvasWidth, kCanvasHeight};
+    glm::vec4 safe{0.0f};
+};
+
 class GameObject;
 
 enum class Primitive : uint8_t { Box, Sphere, Capsule, Cylinder, Cone, Plane };

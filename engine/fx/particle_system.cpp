@@ -36,6 +36,7 @@ void ParticleSystem::Play() {
     playing_ = true;
     playTime_ = 0.0f;
     emitDebt_ = 0.0f;
+    if (seed > 0) own_.seed(static_cast<uint64_t>(seed));
     GameObject& o = gameObject();
     if (!o.activeSelf()) {
         particles_.clear();  // left over from before the object was switched off
@@ -55,7 +56,7 @@ void ParticleSystem::emit(int count) {
     if (count <= 0 || particles_.size() >= cap) return;
     if (particles_.capacity() < cap) particles_.reserve(cap);
     Engine* e = engineOf(*this);
-    Random& rng = e ? e->random : random();
+    Random& rng = seed > 0 ? own_ : e ? e->random : random();
     glm::vec3 origin = transform().position();
     glm::vec3 up = transform().up();
     for (int i = 0; i < count && particles_.size() < cap; ++i) {

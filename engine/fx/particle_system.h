@@ -18,6 +18,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/field_visit.h"
 #include "engine/core/list.h"
+#include "engine/core/random.h"
 
 #include <glm/glm.hpp>
 
@@ -42,6 +43,9 @@ public:
     glm::vec4 color{1.0f};
     std::string sprite;      // a SpriteLibrary name; empty: a round dot
     int maxParticles = 64;
+    // Above 0: the effect throws from its own generator, seeded so at each play,
+    // and leaves the engine's random draws (and so the game's) as they were.
+    int seed = 0;
 
     void Play();
     void Stop();  // stops emitting and clears the particles
@@ -65,6 +69,7 @@ public:
         v("color", color);
         v("sprite", sprite);
         v("maxParticles", maxParticles);
+        v("seed", seed);
     }
     void Awake() override;
     void onEnterScene() override;
@@ -84,6 +89,7 @@ private:
     float playTime_ = 0.0f;
     float emitDebt_ = 0.0f;
     std::vector<Particle> particles_;
+    Random own_;
 };
 
 class EffectsSystem : public System {

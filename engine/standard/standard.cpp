@@ -15,6 +15,7 @@ namespace era {
 void registerEngineComponents(ComponentRegistry& r) {
     r.add<Canvas>();
     r.add<Image>();
+    r.add<Anchor>();
     r.add<Button>();
     r.add<Text>();
     r.add<TextMesh>();

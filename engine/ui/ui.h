@@ -48,6 +48,31 @@ public:
     }
 };
 
+// Keeps a canvas object at an edge of the screen. Authored positions are for the
+// 1080 x 1920 reference canvas; a screen that shows more canvas (Engine's
+// canvasView) moves an anchored object, and everything under it, out by the extra
+// on its side, and in by the safe-area inset of that edge. On the reference
+// shape nothing moves. Meant for objects whose parents are neither turned nor
+// scaled (the canvas's own children and their groups).
+enum class AnchorX { Center = 0, Left = 1, Right = 2 };
+enum class AnchorY { Center = 0, Top = 1, Bottom = 2 };
+
+class Anchor : public Component {
+public:
+    ERA_COMPONENT(Anchor)
+    AnchorX horizontal = AnchorX::Center;
+    AnchorY vertical = AnchorY::Center;
+
+    // The shift for a screen that shows `view`, in the parent's canvas units.
+    glm::vec2 offset(const CanvasView& view) const;
+
+    template <class V>
+    void visit(V& v) {
+        v("horizontal", horizontal);
+        v("vertical", vertical);
+    }
+};
+
 enum class ImageFill { None = 0, Horizontal = 1, Vertical = 2, Radial = 3 };
 
 class Image : public Component {
@@ -193,7 +218,8 @@ public:
     void sceneUnloading() override { pressed_.reset(); }
     void reserve() override;
 
-    // Where a canvas object is, in canvas units (its world x and y under the canvas).
+    // Where a canvas object is drawn, in canvas units: its world x and y under the
+    // canvas, moved by the anchors on it and above it for the current canvas view.
     static glm::vec2 canvasPosition(const GameObject& object);
     // The button a press at a canvas point goes to, or nullptr (nothing there,
     // or an image that is not part of a button on top).
@@ -238,6 +264,18 @@ struct EnumNames<ImageFill> {
     static constexpr const char* const values[] = {"None", "Horizontal", "Vertical", "Radial"};
     static constexpr const char* const* names = values;
     static constexpr int count = 4;
+};
+template <>
+struct EnumNames<AnchorX> {
+    static constexpr const char* const values[] = {"Center", "Left", "Right"};
+    static constexpr const char* const* names = values;
+    static constexpr int count = 3;
+};
+template <>
+struct EnumNames<AnchorY> {
+    static constexpr const char* const values[] = {"Center", "Top", "Bottom"};
+    static constexpr const char* const* names = values;
+    static constexpr int count = 3;
 };
 template <>
 struct EnumNames<TextAlignment> {

@@ -52,8 +52,42 @@ TextAlign alignOf(TextAlignment a) {
 
 }  // namespace
 
+glm::vec2 Anchor::offset(const CanvasView& view) const {
+    const glm::vec2 extra =
+        glm::max(view.extent - glm::vec2(kCanvasWidth, kCanvasHeight), glm::vec2(0.0f)) * 0.5f;
+    glm::vec2 d(0.0f);
+    if (horizontal == AnchorX::Left) d.x = -extra.x + view.safe.x;
+    if (horizontal == AnchorX::Right) d.x = extra.x - view.safe.z;
+    if (vertical == AnchorY::Top) d.y = extra.y - view.safe.y;
+    if (vertical == AnchorY::Bottom) d.y = -extra.y + view.safe.w;
+    return d;
+}
+
+namespace {
+
+const CanvasView& currentView() {
+    static const CanvasView reference;
+    const Engine* e = Engine::current();
+    return e ? e->canvasView : reference;
+}
+
+// The object's local matrix with its anchor's shift put before it.
+glm::mat4 anchoredLocal(const GameObject& object, const CanvasView& view) {
+    glm::mat4 local = object.transform.localMatrix();
+    if (const Anchor* a = object.GetComponent<Anchor>(); a && a->enabled) {
+        const glm::vec2 d = a->offset(view);
+        local[3] += glm::vec4(d, 0.0f, 0.0f);
+    }
+    return local;
+}
+
+}  // namespace
+
 glm::vec2 UISystem::canvasPosition(const GameObject& object) {
-    return glm::vec2(object.transform.position());
+    const CanvasView& view = currentView();
+    glm::mat4 world(1.0f);
+    for (const GameObject* o = &object; o; o = parentOf(o)) world = anchoredLocal(*o, view) * world;
+    return glm::vec2(world[3]);
 }
 
 // ---- Draw order -------------------------------------------------------------
@@ -90,7 +124,7 @@ void UISystem::collectNodes() const {
 void UISystem::walk(GameObject& object, const glm::mat4& parentWorld, glm::vec2 parentScale) const {
     if (!object.activeSelf() || object.isTemplate) return;
     const Transform& t = object.transform;
-    const glm::mat4 world = parentWorld * t.localMatrix();
+    const glm::mat4 world = parentWorld * anchoredLocal(object, currentView());
     const glm::vec2 scale = parentScale * glm::vec2(t.localScale);
     Node node;
     for (const auto& c : object.components()) {

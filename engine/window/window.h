@@ -32,6 +32,8 @@ public:
     virtual double now() const = 0;
     // Sleeps until `seconds` of now() (no busy loop).
     virtual void sleepUntil(double seconds) = 0;
+    // What of the canvas the window shows: set it as the engine's canvasView before a frame.
+    virtual CanvasView canvasView() const = 0;
 };
 
 }  // namespace era

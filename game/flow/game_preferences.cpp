@@ -17,6 +17,7 @@ const std::string GamePreferences::vibration = "vibration";
 const std::string GamePreferences::sound = "sound";
 const std::string GamePreferences::music = "music";
 const std::string GamePreferences::coins = "coins";
+const std::string GamePreferences::choiceLearned = "choicelearned";
 
 namespace {
 era::PreferencesStore& store() { return era::engine().service<era::PreferencesStore>(); }
@@ -49,6 +50,13 @@ void GamePreferences::SetSounds(bool Sound) { store().setInt(sound, Sound ? 1 : 
 
 bool GamePreferences::IsMusicOn() { return store().getInt(music, 1) == 1; }
 void GamePreferences::SetMusic(bool Music) { store().setInt(music, Music ? 1 : 0); }
+
+bool GamePreferences::IsChoiceLearned() {
+    return store().getInt(choiceLearned, 0) == 1;
+}
+void GamePreferences::SetChoiceLearned() {
+    store().setInt(choiceLearned, 1);
+}
 
 int GamePreferences::GetGameCoins() { return store().getInt(coins, 0); }
 // Read and write are one step of the store, so two instances never lose coins.

@@ -17,6 +17,8 @@ public:
     static const std::string sound;       // "sound": 1 on, 0 off (effects)
     static const std::string music;       // "music": 1 on, 0 off
     static const std::string coins;       // "coins": coin balance
+    static const std::string
+        choiceLearned;  // "choicelearned": 1 once a first right choice was made
 
     // A stored index below 0 reads as 0 (with one warning).
     static int GetLevel();
@@ -33,6 +35,9 @@ public:
     static void SetSounds(bool Sound);
     static bool IsMusicOn();
     static void SetMusic(bool Music);
+    // The first level's pointing hand stops for good once this is on.
+    static bool IsChoiceLearned();
+    static void SetChoiceLearned();
     static int GetGameCoins();
     static void AddGameCoins(int Coins);
     // Refuses silently when the balance is smaller than the amount.

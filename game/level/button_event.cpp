@@ -63,6 +63,10 @@ void ButtonEvent::ButtonClicked() {
     }
 }
 
+bool ButtonEvent::isSelected(const era::Transform& button) {
+    return button.childCount() > kMarkerChild && marker(button).activeSelf();
+}
+
 void ButtonEvent::UpdateButtonSelection() {
     thisButton->interactable = true;
     marker(transform()).SetActive(false);

@@ -30,6 +30,8 @@ public:
     void updateButtons();
     // Enables the button and hides its selection marker.
     void UpdateButtonSelection();
+    // The button's selection marker is showing: it is the panel's current choice.
+    static bool isSelected(const era::Transform& button);
 
 private:
     void ButtonClicked();

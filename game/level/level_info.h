@@ -30,6 +30,7 @@ public:
     // The sky behind the street while this level is current (the main camera's
     // clear colour); alpha 0, the default, leaves the camera's own.
     glm::vec4 skyColor{0.0f};
+    List<glm::vec4> palette;                 // optional: the era's colours, for its win burst
 
     template <class V>
     void visit(V& v) {
@@ -46,6 +47,7 @@ public:
         v.runtime("usedPanel", usedPanel);
         v("music", music);
         v("skyColor", skyColor);
+        v("palette", palette);
     }
 
     void Start() override;

@@ -7,6 +7,7 @@
 #include "game/runner/player_controller.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace game {
 
@@ -23,7 +24,10 @@ void CameraController::Start() {
 
 // The follow step: close in on the point held at `offset` in the target's frame.
 void CameraController::Update() {
-    if (!allowFollow) return;
+    if (allowFollow) FollowStep();
+}
+
+void CameraController::FollowStep() {
     const glm::vec3 follow = target->transform.TransformPoint(offset);
     era::Transform& cam = transform();
     const glm::vec3 now = cam.position();
@@ -44,13 +48,48 @@ void CameraController::Update() {
 
 // ---- Stages
 
+namespace {
+// The looking glide's progress, moved by a tween so it keeps the tween's pace,
+// ease and completion; each step places and turns the camera.
+const era::TweenProperty kGlideProgress{
+    [](const era::Component& c) { return static_cast<const CameraController&>(c).glideProgress(); },
+    [](era::Component& c, float p) { static_cast<CameraController&>(c).StepGlide(p); }};
+}  // namespace
+
 void CameraController::StageGlide(GameObject& stage, const glm::vec3& storedOffset,
                                   std::function<void()> onDone) {
     offset = storedOffset;
     transform().SetParent(&stage.transform, true);
+    if (glideLooks) {
+        glideFromPosition_ = transform().localPosition;
+        glideFromRotation_ = transform().localRotation;
+        glideProgress_ = 0.0f;
+        era::TweenHandle glide = era::tweens().value(*this, kGlideProgress, 1.0f, zoomingTime);
+        if (onDone) glide.OnComplete(std::move(onDone));
+        return;
+    }
     era::tweens().localMove(gameObject(), glm::vec3(0.0f), zoomingTime);
     era::TweenHandle turn = era::tweens().localRotate(gameObject(), glm::vec3(0.0f), zoomingTime);
     if (onDone) turn.OnComplete(std::move(onDone));
+}
+
+// A glide that keeps the couple in view: the straight path rises in an arc over
+// them (a straight one between a front and a back stage passes through them),
+// and the turn faces them fully at the start (the follow step may already have
+// carried the camera past them along z), handing over to the stage's by the end.
+void CameraController::StepGlide(float progress) {
+    glideProgress_ = progress;
+    const float e = std::clamp(progress, 0.0f, 1.0f);
+    era::Transform& cam = transform();
+    cam.localPosition = glideFromPosition_ * (1.0f - e);
+    cam.localRotation = glm::slerp(glideFromRotation_, glm::quat(1.0f, 0.0f, 0.0f, 0.0f), e);
+    if (e >= 1.0f) return;
+    const float arc = std::sin(3.14159265f * e);
+    cam.setPosition(cam.position() + glm::vec3(0.0f, glideLift * arc, 0.0f));
+    const glm::quat straight = cam.rotation();
+    cam.LookAt(target->transform.TransformPoint(glideLook), glm::vec3(0.0f, 1.0f, 0.0f));
+    const glm::quat facing = cam.rotation();
+    cam.setRotation(glm::slerp(straight, facing, 1.0f - e * e * e * e));
 }
 
 // Checkpoint touched: zoom in, then open the choice once the zoom time is over.

@@ -8,6 +8,7 @@
 #include "game/model/records.h"
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <functional>
 
@@ -36,6 +37,15 @@ public:
     glm::vec3 finalCamOffset{0.0f};
     glm::vec3 gradeCamOffset{0.0f};
     bool allowFollow = false;
+    // Optional: a glide between stages keeps the couple in view. It rises
+    // glideLift over them in an arc and faces glideLook (a point in the
+    // target's frame), fully at its start and handing over to the stage's own
+    // turn by its end. Off, a glide runs and turns straight from one stage to
+    // the next, so a half turn between a front and a back stage passes through
+    // the couple looking sideways at the street.
+    bool glideLooks = false;
+    glm::vec3 glideLook{0.0f};
+    float glideLift = 0.0f;  // metres the looking glide's arc rises at its middle
     static thread_local Ref<CameraController> instance;
     Ref<GameObject> target;              // the transform whose local frame holds the follow point
     glm::vec3 offset{0.0f};              // runtime: the follow point in the target's frame
@@ -59,6 +69,9 @@ public:
         v("zoomingTime", zoomingTime);
         v("allowFollow", allowFollow);
         v("target", target);
+        v("glideLooks", glideLooks);
+        v("glideLook", glideLook);
+        v("glideLift", glideLift);
     }
     template <class M>
     static void methods(M& m) {
@@ -78,6 +91,9 @@ public:
     void Awake() override { instance = this; }
     void Start() override;
     void Update() override;  // the follow step
+    // The looking glide's step (a tween moves progress 0..1, eased).
+    void StepGlide(float progress);
+    float glideProgress() const { return glideProgress_; }
 
     void ZoomInCamera();
     void ZoomOutCamera();
@@ -94,11 +110,15 @@ public:
     void UpdateCameraPos();
 
 private:
+    void FollowStep();
     void ZoomOutInvoke();
     void AllowCameraFollow();
     era::Routine ShakeCamera();
     // Attaches the camera to the stage object and glides it onto it.
     void StageGlide(GameObject& stage, const glm::vec3& storedOffset, std::function<void()> onDone);
+    float glideProgress_ = 0.0f;
+    glm::vec3 glideFromPosition_{0.0f};
+    glm::quat glideFromRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace game

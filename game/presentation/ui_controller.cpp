@@ -4,18 +4,21 @@
 #include "game/presentation/ui_controller.h"
 
 #include "engine/core/engine.h"
+#include "engine/fx/particle_system.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 #include "game/flow/analytics.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/game_preferences.h"
 #include "game/flow/sound.h"
+#include "game/level/button_event.h"
 #include "game/level/level_generator.h"
 #include "game/level/level_info.h"
 #include "game/presentation/camera_controller.h"
 #include "game/presentation/ui_helpers.h"
 #include "game/runner/player_controller.h"
 
+#include <cmath>
 #include <string>
 
 namespace game {
@@ -53,6 +56,12 @@ void UIController::Start() {
         card->SetActive(false);
         era::tweens().localMoveX(*card, 800.0f, 0.1f);
     }
+    ShowLevelTitle();
+    if (introPanel) introPanel->SetActive(false);
+    if (teachHand) {
+        teachHand->SetActive(false);
+        handLearned_ = GamePreferences::IsChoiceLearned();
+    }
 }
 
 void UIController::Update() {
@@ -67,16 +76,28 @@ void UIController::Update() {
     // The image keeps the fill within 0..1, so the bar stops at the finish line.
     fillBar->SetFillAmount(1.0f - newDistance / finishLineDistance);
     playerPosImage->transform().localPosition.x = fillBar->fillAmount() * kMarkerTrack;
+    UpdateTeachHand();
 }
 
+// The level starts at the tap, for analytics too; with an opening moment the run
+// itself starts when the moment ends.
 void UIController::StartTheGame() {
     sound::Play(sound::kTap);
+    if (introPanel && introSeconds > 0.0f) {
+        mainPanel->SetActive(false);
+        ShowIntro(true);
+    } else {
+        BeginPlay();
+    }
+    Analytics::instance->GameStartLevel(GamePreferences::GetLevel());
+}
+
+void UIController::BeginPlay() {
     GameManager::instance->isGameOn = true;
     CameraController::instance->allowFollow = true;
     mainPanel->SetActive(false);
     inGamePanel->SetActive(true);
     PlayerController::instance->StartGame();
-    Analytics::instance->GameStartLevel(GamePreferences::GetLevel());
 }
 
 void UIController::ShowRestart() {
@@ -91,6 +112,95 @@ void UIController::ShowNext() {
     Analytics::instance->GameEndLevel(GamePreferences::GetLevel(), 100);  // whatever the percentage
     inGamePanel->SetActive(false);
     GameManager::instance->isGameOn = false;
+    Celebrate();
+}
+
+// ---- The era's opening moment
+
+std::string UIController::decadeOf(int year) {
+    const int decade = year - ((year % 10) + 10) % 10;  // floor, for years before 0 too
+    return std::to_string(decade) + "s";
+}
+
+std::string UIController::eraTitle(int year, const std::string& levelName) {
+    return levelName.empty() ? decadeOf(year) : decadeOf(year) + " \xc2\xb7 " + levelName;
+}
+
+void UIController::ShowLevelTitle() {
+    if (introText.Count() == 0 && decadeText.Count() == 0) return;
+    const LevelInfo& level = currentLevelInfo();
+    const int year = level.levelClothe->_year;
+    const std::string title = eraTitle(year, level.levelName);
+    for (Ref<era::Text>& label : introText) label->SetText(title);
+    const std::string decade = decadeOf(year);
+    for (Ref<era::Text>& label : decadeText) label->SetText(decade);
+}
+
+void UIController::ShowIntro(bool holdsPlay) {
+    introHoldsPlay_ = holdsPlay;
+    introShowing_ = true;
+    introPanel->SetActive(true);
+    Invoke("EndIntro", introSeconds);
+}
+
+void UIController::EndIntro() {
+    if (!introShowing_) return;
+    introShowing_ = false;
+    introPanel->SetActive(false);
+    if (introHoldsPlay_) BeginPlay();
+}
+
+// ---- The first level's pointing hand
+
+void UIController::UpdateTeachHand() {
+    if (!teachHand) return;
+    bool show = false;
+    if (!handLearned_ && GameManager::instance->isGameOn && GamePreferences::GetLevel() == 0) {
+        const LevelInfo& level = currentLevelInfo();
+        const int rightYear = level.levelClothe->_year;
+        for (const Ref<GameObject>& panel : LevelGenerator::instance->panels) {
+            if (!panel || !panel->activeInHierarchy()) continue;
+            for (era::Transform* child : panel->transform.children()) {
+                const ButtonEvent* choice = child->gameObject().GetComponent<ButtonEvent>();
+                if (!choice || choice->year != rightYear ||
+                    !child->gameObject().activeInHierarchy())
+                    continue;
+                if (ButtonEvent::isSelected(*child)) {
+                    handLearned_ = true;
+                    GamePreferences::SetChoiceLearned();
+                    break;
+                }
+                // A tap's worth of bob toward the piece, on the real clock (choices run in slow
+                // motion).
+                const float bob =
+                    0.5f + 0.5f * std::sin(static_cast<float>(era::time().unscaledTime) * 7.0f);
+                const glm::vec2 at = era::UISystem::canvasPosition(child->gameObject()) +
+                                     teachHandOffset + glm::vec2(0.0f, 30.0f * bob);
+                glm::vec3& local = teachHand->transform.localPosition;
+                local.x = at.x;
+                local.y = at.y;
+                show = true;
+            }
+            if (show || handLearned_) break;
+        }
+    }
+    if (teachHand->activeSelf() != show) teachHand->SetActive(show);
+}
+
+// ---- A win's burst of the era's colours
+
+void UIController::Celebrate() {
+    if (!celebration) return;
+    const LevelInfo& level = currentLevelInfo();
+    std::vector<era::ParticleSystem*> bursts;
+    celebration->GetComponentsInChildren(bursts, true);
+    for (size_t i = 0; i < bursts.size(); ++i) {
+        if (level.palette.Count() > 0) {
+            bursts[i]->color =
+                level.palette[static_cast<int>(i % static_cast<size_t>(level.palette.Count()))];
+        }
+        bursts[i]->Play();
+    }
 }
 
 void UIController::SetFinalPercentage(int percentage) {
@@ -128,6 +238,11 @@ void UIController::NextLevelUpdateUI() {
         era::tweens().localMoveX(card, 800.0f, 0.1f);
     }
     endingBarOf(*endingFill).SetActive(false);
+    if (celebration) {
+        std::vector<era::ParticleSystem*> bursts;
+        celebration->GetComponentsInChildren(bursts, true);
+        for (era::ParticleSystem* burst : bursts) burst->Stop();
+    }
 
     // ASCII letters only, as on the gate sign; other UTF-8 bytes pass through.
     const std::string name =
@@ -135,6 +250,9 @@ void UIController::NextLevelUpdateUI() {
     for (int i = 0; i < levelName.Count(); ++i) levelName[i]->SetText(name);
     const std::string number = levelLabel(GamePreferences::GetLevel());
     for (int i = 0; i < levelText.Count(); ++i) levelText[i]->SetText(number);
+    ShowLevelTitle();
+    // The level ahead opens with its era while the runner walks to its street.
+    if (introPanel && introSeconds > 0.0f) ShowIntro(false);
 }
 
 // ---- The final grades: three swinging cards, each adding its slot grade to the ending bar
@@ -153,11 +271,15 @@ era::Text& cardLabel(const Ref<GameObject>& card) {
 
 }  // namespace
 
+std::string UIController::gradeLabel(int grade, int outOf) {
+    return outOf > 0 ? std::to_string(grade) + "/" + std::to_string(outOf) : std::to_string(grade);
+}
+
 // Started by the grade camera's arrival.
 void UIController::SetFinalGradesUI() {
     for (Ref<GameObject>& card : finalGrades) {
         card->SetActive(true);
-        const float a = static_cast<float>(era::random().Range(25, 45));
+        const float a = static_cast<float>(era::random().Range(25, 45)) * gradeSwing;
         era::tweens()
             .rotate(*card, glm::vec3(0.0f, a, a), 0.5f)
             .SetEase(era::Ease::Linear)
@@ -166,9 +288,18 @@ void UIController::SetFinalGradesUI() {
     endingFill->SetFillAmount(0.0f);
     endingBarOf(*endingFill).SetActive(true);
     PlayerController& runner = *PlayerController::instance;
-    cardLabel(finalGrades.at(0)).SetText(std::to_string(runner.topGrade));
-    cardLabel(finalGrades.at(1)).SetText(std::to_string(runner.middleGrade));
-    cardLabel(finalGrades.at(2)).SetText(std::to_string(runner.bottomGrade));
+    const int grades[3] = {runner.topGrade, runner.middleGrade, runner.bottomGrade};
+    for (int i = 0; i < 3; ++i) {
+        cardLabel(finalGrades.at(i)).SetText(gradeLabel(grades[i], gradeOutOf));
+        if (i >= gradeStars.Count() || !gradeStars[i]) continue;
+        // Lit stars first, dim ones after: N of the row's stars say the grade.
+        era::Transform& row = gradeStars[i]->transform;
+        for (int s = 0; s < row.childCount(); ++s) {
+            if (era::Image* star = row.child(s).gameObject().GetComponent<era::Image>()) {
+                star->color.a = s < grades[i] ? 1.0f : 0.22f;
+            }
+        }
+    }
     Ref<UIController> self(this);
     era::tweens().localMoveX(*finalGrades.at(0), kCardInX, kCardSlide).OnComplete([self] {
         self->CardArrived(0);

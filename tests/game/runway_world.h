@@ -42,13 +42,14 @@ struct RecordingServices {
 class RunwayWorld : private RecordingServices, public GameWorld {
 public:
     // Loads the scene and runs its first frame, so every Start has run.
-    explicit RunwayWorld(int storedLevel = 0, bool vibration = true) {
+    explicit RunwayWorld(int storedLevel = 0, bool vibration = true,
+                         const char* scene = "runway.json") {
         engine->services.provide<era::PreferencesStore>(&prefs);
         engine->services.provide<era::AnalyticsSdk>(&analytics);
         engine->services.provide<era::Haptics>(&haptics);
         prefs.setInt("level", storedLevel);
         prefs.setInt("vibration", vibration ? 1 : 0);
-        load("runway.json");
+        load(scene);
         frame();
     }
 

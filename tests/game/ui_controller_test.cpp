@@ -129,5 +129,141 @@ TEST(UIController, NextAndRestartReloadTheSceneAfterATenthOfASecond) {
     }
 }
 
+// ---- The interface's optional parts (runway_era.json turns them on)
+
+constexpr const char* kEra = "runway_era.json";
+
+int litStars(RunwayWorld& w, const std::string& row) {
+    int lit = 0;
+    for (const char* star : {"/S1", "/S2", "/S3", "/S4", "/S5"}) {
+        if (w.component<era::Image>(row + star).color.a == 1.0f) ++lit;
+    }
+    return lit;
+}
+
+TEST(UIController, TheRunOpensWithItsErasMomentThenStarts) {
+    RunwayWorld w(0, true, kEra);
+    EXPECT_EQ(w.text("Canvas/Intro/Title"), "1990s \xc2\xb7 Années folles, Straße");
+    EXPECT_EQ(w.text("Canvas/In Game/Decade"), "1990s");
+    EXPECT_FALSE(w.active("Canvas/Intro"));
+    w.startRun();
+    EXPECT_TRUE(w.active("Canvas/Intro"));
+    EXPECT_FALSE(w.active("Canvas/Menu"));
+    EXPECT_FALSE(w.active("Canvas/In Game")) << "the moment is its own";
+    EXPECT_FALSE(w.gameOn());
+    EXPECT_EQ(w.runner().currentSpeed, 0.0f);
+    ASSERT_EQ(w.events().size(), 1u) << "the level starts at the tap";
+    w.seconds(1.4);
+    EXPECT_TRUE(w.active("Canvas/Intro"));
+    EXPECT_FALSE(w.gameOn());
+    w.seconds(0.2);
+    EXPECT_FALSE(w.active("Canvas/Intro"));
+    EXPECT_TRUE(w.gameOn());
+    EXPECT_TRUE(w.active("Canvas/In Game"));
+    EXPECT_FLOAT_EQ(w.runner().currentSpeed, 4.0f);
+    EXPECT_EQ(w.events().size(), 1u);
+    w.expectNoFaults();
+}
+
+TEST(UIController, AnErasTitleNamesItsDecade) {
+    struct Case {
+        int year;
+        const char* name;
+        const char* title;
+    };
+    for (Case c : {Case{1950, "Rock 'n' Roll Diner", "1950s \xc2\xb7 Rock 'n' Roll Diner"},
+                   Case{1977, "Disco Remix", "1970s \xc2\xb7 Disco Remix"}, Case{2000, "", "2000s"},
+                   Case{2019, "Athleisure Park", "2010s \xc2\xb7 Athleisure Park"}}) {
+        EXPECT_EQ(UIController::eraTitle(c.year, c.name), c.title) << c.year;
+    }
+}
+
+// The first level's hand: over the right piece of an open panel until a right
+// choice, then never again, on this run or the next.
+TEST(UIController, TheHandPointsAtTheRightPieceUntilTheFirstRightChoice) {
+    RunwayWorld w(0, true, kEra);
+    w.startRun();
+    ASSERT_TRUE(w.runUntil([&] { return w.openPanel() != ""; }, 20));
+    const std::string panel = w.openPanel();
+    w.frame();
+    ASSERT_TRUE(w.active("Canvas/Hand"));
+    era::Button& right = w.buttonWithYear(panel, 1990);
+    const glm::vec2 at = era::UISystem::canvasPosition(right.gameObject());
+    const glm::vec3 hand = w.object("Canvas/Hand").transform.localPosition;
+    EXPECT_NEAR(hand.x, at.x + 50.0f, 1e-3f);
+    EXPECT_NEAR(hand.y, at.y - 120.0f, 31.0f) << "below the piece, bobbing toward it";
+    EXPECT_EQ(era::engine().findSystem<era::UISystem>()->buttonAt({hand.x, hand.y}), nullptr)
+        << "the hand takes no presses";
+
+    w.buttonWithYear(panel, 2000).Click();
+    w.frame();
+    EXPECT_TRUE(w.active("Canvas/Hand")) << "a wrong choice teaches nothing";
+    EXPECT_EQ(w.prefs.getInt("choicelearned", 0), 0);
+    right.Click();
+    w.frame();
+    EXPECT_FALSE(w.active("Canvas/Hand"));
+    EXPECT_EQ(w.prefs.getInt("choicelearned", 0), 1);
+
+    ASSERT_TRUE(w.runUntil([&] { return w.openPanel() == ""; }, 8));
+    ASSERT_TRUE(w.runUntil([&] { return w.openPanel() != ""; }, 20));
+    w.frame();
+    EXPECT_FALSE(w.active("Canvas/Hand")) << "learned: the next panel has no hand";
+    w.expectNoFaults();
+}
+
+TEST(UIController, NoHandOnceLearnedOrPastTheFirstLevel) {
+    struct Case {
+        int level;
+        bool learned;
+    };
+    for (Case c : {Case{0, true}, Case{3, false}}) {
+        RunwayWorld w(c.level, true, kEra);
+        if (c.learned) w.prefs.setInt("choicelearned", 1);
+        w.ui().Start();  // reads the store as a level does when it opens
+        w.startRun();
+        bool shown = false;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(w.runUntil([&] { return w.openPanel() != ""; }, 20));
+            for (int f = 0; f < 10; ++f, w.frame()) shown = shown || w.active("Canvas/Hand");
+            ASSERT_TRUE(w.runUntil([&] { return w.openPanel() == ""; }, 8));
+        }
+        EXPECT_FALSE(shown) << "level " << c.level << (c.learned ? ", learned" : "");
+    }
+}
+
+TEST(UIController, GradeCardsSayTheirGradeOutOfFiveWithAsManyStars) {
+    struct Case {
+        int top, middle, bottom;
+    };
+    for (Case c : {Case{5, 2, 0}, Case{1, 5, 5}}) {
+        RunwayWorld w(0, true, kEra);
+        w.runner().topGrade = c.top;
+        w.runner().middleGrade = c.middle;
+        w.runner().bottomGrade = c.bottom;
+        w.ui().SetFinalGradesUI();
+        const int grades[3] = {c.top, c.middle, c.bottom};
+        for (int i = 0; i < 3; ++i) {
+            const std::string card = "Canvas/Grades/Card " + std::to_string(i + 1);
+            EXPECT_EQ(w.text(card + "/Label"), std::to_string(grades[i]) + "/5") << card;
+            EXPECT_EQ(litStars(w, card + "/Stars"), grades[i]) << card;
+        }
+    }
+}
+
+TEST(UIController, AWinBurstsInTheLevelsColoursAndALossDoesNot) {
+    RunwayWorld w(0, true, kEra);
+    w.startRun();
+    w.ui().ShowRestart();
+    EXPECT_FALSE(w.active("Party/Burst 1"));
+    w.ui().ShowNext();
+    const glm::vec4 palette[2] = {{1, 0, 0, 1}, {0, 0, 1, 1}};
+    for (int i = 0; i < 3; ++i) {
+        const std::string burst = "Party/Burst " + std::to_string(i + 1);
+        auto& fx = w.component<era::ParticleSystem>(burst);
+        EXPECT_TRUE(fx.isPlaying()) << burst;
+        EXPECT_EQ(fx.color, palette[i % 2]) << burst;
+    }
+}
+
 }  // namespace
 }  // namespace game::testing

@@ -1,6 +1,7 @@
 // Whole levels of the real main scene, first tap to result, through the real pointer path.
 #include "play_world.h"
 
+#include "engine/core/render_frame.h"
 #include "engine/physics/physics.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/flow/game_preferences.h"
@@ -97,6 +98,125 @@ TEST(LevelPlay, aLossKicksTheEndingModelWellClearOfTheCouple) {
     ASSERT_NE(body, nullptr);
     EXPECT_FALSE(body->isKinematic);
     EXPECT_TRUE(game::UIController::instance->restartPanel->activeInHierarchy());
+}
+
+// On a tall phone the interface keeps to the screen's edges: the HUD at the top,
+// the open panel at the bottom, every part of them on the screen, and neither over
+// the other (nor left floating where a 9:16 canvas would have put them).
+TEST(LevelPlay, OnATallPhoneTheHudAndThePanelKeepToTheScreensEdges) {
+    PlayWorld w("right", "reload", 2);
+    const glm::vec2 extent(1080.0f, 1080.0f * 19.5f / 9.0f);
+    w.engine->canvasView.extent = extent;
+    auto* gen = game::LevelGenerator::instance.get();
+    std::string open;
+    while (open.empty() && w.engine->time.unscaledTime < 60.0) {
+        w.frame();
+        for (const auto& p : gen->panels)
+            if (p->activeInHierarchy()) open = p->path();
+    }
+    ASSERT_FALSE(open.empty());
+    era::RenderFrame f;
+    w.runtime.render(f);
+    float hudTop = -1e9f, hudBottom = 1e9f, panelTop = -1e9f, panelBottom = 1e9f;
+    for (const era::CanvasItem& item : f.canvas) {
+        if (item.kind != era::CanvasItem::Kind::Image || !item.object) continue;
+        const std::string path = item.object->path();
+        const bool hud =
+            path.rfind("Canvas/InGame/", 0) == 0 && path.find("Timer") == std::string::npos;
+        const bool panel = path.rfind(open, 0) == 0;
+        if (!hud && !panel) continue;
+        const glm::vec2 half = glm::abs(item.size) * 0.5f;
+        EXPECT_LE(std::fabs(item.center.x) + half.x, extent.x * 0.5f + 0.5f) << path;
+        EXPECT_LE(std::fabs(item.center.y) + half.y, extent.y * 0.5f + 0.5f)
+            << path << " is off the screen";
+        if (hud) {
+            hudTop = std::max(hudTop, item.center.y + half.y);
+            hudBottom = std::min(hudBottom, item.center.y - half.y);
+        } else {
+            panelTop = std::max(panelTop, item.center.y + half.y);
+            panelBottom = std::min(panelBottom, item.center.y - half.y);
+        }
+    }
+    EXPECT_GT(hudTop, extent.y * 0.5f - 60.0f) << "the HUD should sit at the top edge";
+    EXPECT_LT(panelBottom, -extent.y * 0.5f + 120.0f) << "the panel should sit at the bottom edge";
+    EXPECT_GT(hudBottom, panelTop) << "the HUD and the panel overlap";
+}
+
+// Whether a world point is inside the main camera's view at the reference canvas's shape.
+bool inView(const glm::vec3& point) {
+    const era::Camera* cam = era::Camera::main();
+    if (!cam) return false;
+    const era::Transform& t = cam->transform();
+    const glm::vec3 local = glm::inverse(t.rotation()) * (point - t.position());  // z forward
+    if (local.z <= cam->nearClip) return false;
+    const float halfY = std::tan(glm::radians(cam->fieldOfView) * 0.5f);
+    const float halfX = halfY * era::kCanvasWidth / era::kCanvasHeight;
+    // Inside the middle nine tenths: a figure at the very edge is not in view.
+    return std::fabs(local.x / local.z) <= 0.9f * halfX &&
+           std::fabs(local.y / local.z) <= 0.9f * halfY;
+}
+
+// From the last choice to the grade cards the camera turns round behind the couple
+// and back to their front: one of them is in view on every frame of it.
+TEST(LevelPlay, theCameraKeepsTheCoupleInViewFromTheLastChoiceToTheGrades) {
+    PlayWorld w("right", "reload", 4);
+    auto* player = game::PlayerController::instance.get();
+    auto* gen = game::LevelGenerator::instance.get();
+    era::GameObject* her = w.engine->find("Runner/Female/Hips");
+    era::GameObject* him = w.engine->find("Runner/Male/Figure/Hips");
+    ASSERT_TRUE(her && him);
+    auto panelOpen = [&] {
+        for (const auto& p : gen->panels)
+            if (p->activeInHierarchy()) return true;
+        return false;
+    };
+    bool started = false;  // the runner has set off
+    while (w.engine->time.unscaledTime < 60.0 &&
+           !(player->chechPointsCounter >= 3 && !panelOpen())) {
+        w.frame();
+    }
+    ASSERT_GE(player->chechPointsCounter, 3);
+    int unseen = 0, frames = 0;
+    while (w.engine->time.unscaledTime < 60.0) {
+        w.frame();
+        if (player->currentSpeed > 0.0f) started = true;
+        // On through the finish and the grade camera's glide, to the grade cards.
+        if (started && player->currentSpeed == 0.0f &&
+            game::UIController::instance->finalGrades[0]->activeSelf())
+            break;
+        ++frames;
+        if (!inView(her->transform.position()) && !inView(him->transform.position())) {
+            ++unseen;
+            auto c = era::Camera::main()->transform().position();
+            auto f = era::Camera::main()->transform().forward();
+            auto h = her->transform.position();
+            printf("f%d cam %.2f %.2f %.2f fwd %.2f %.2f %.2f her %.2f %.2f %.2f\n", frames, c.x,
+                   c.y, c.z, f.x, f.y, f.z, h.x, h.y, h.z);
+        }
+    }
+    EXPECT_GT(frames, 30);
+    EXPECT_EQ(unseen, 0) << "frames with nobody in view, of " << frames;
+}
+
+// The kick lands on her: as the restart panel shows (the kick's moment), his
+// kicking foot has reached her body, not the air in front of it.
+TEST(LevelPlay, theCompanionsKickReachesTheEndingModel) {
+    PlayWorld w("wrong", "reload", 11);
+    era::GameObject* foot = w.engine->find("Runner/Male/Figure/Hips/LegR/FootR");
+    era::GameObject* her = w.engine->find("Runner/EndingFemale/Hips");
+    ASSERT_NE(foot, nullptr);
+    ASSERT_NE(her, nullptr);
+    auto* ui = game::UIController::instance.get();
+    glm::vec3 target{0.0f};
+    while (!ui->restartPanel->activeInHierarchy() && w.engine->time.unscaledTime < 60.0) {
+        target = her->transform.position();  // where she stood, before the impulse moves her
+        w.frame();
+    }
+    ASSERT_TRUE(ui->restartPanel->activeInHierarchy());
+    const glm::vec3 toe = foot->transform.position();
+    const float gap = glm::length(glm::vec2(target.x - toe.x, target.z - toe.z));
+    // Her hips are about 0.36 m across: a foot within half that of her middle touches her.
+    EXPECT_LT(gap, 0.2f) << "the kick lands " << gap << " m from her middle";
 }
 
 // He turns to her before the kick as a person does, about the vertical only,

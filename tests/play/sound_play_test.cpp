@@ -2,12 +2,13 @@
 // scene played by the bot, with the silent audio's record.
 #include "play_world.h"
 
+#include "engine/core/trace.h"
 #include "engine/platform/audio.h"
 #include "engine/platform/native/sqlite_preferences.h"
-#include "engine/core/trace.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/game_preferences.h"
 #include "game/presentation/settings_panel.h"
+#include "game/presentation/ui_controller.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,8 @@ struct SettingsWorld {
     }
     era::RecordingAudio& audio() { return *world.runtime.recordedAudio(); }
     bool running() const { return game::GameManager::instance->isGameOn; }
+    // The first tap was taken: the run is on, or its era's opening moment is.
+    bool started() const { return !game::UIController::instance->isFirstTap; }
 
     era::SqlitePreferences prefs;
     PlayWorld world;
@@ -202,14 +205,14 @@ TEST(Settings, theGearOpensThePanelAndNoPressOnItStartsTheRun) {
     s.tap("Canvas/Settings/Title");
     s.world.runtime.step(1.0 / kFps, {era::PointerEvent{era::PointerEvent::Kind::Down, {0, 200}, 0}});  // the shade
     s.world.runtime.step(1.0 / kFps, {era::PointerEvent{era::PointerEvent::Kind::Up, {0, 200}, 0}});
-    EXPECT_FALSE(s.running());
+    EXPECT_FALSE(s.started());
     s.tap("Canvas/Settings/Done");
     EXPECT_FALSE(s.world.engine->find("Canvas/Settings")->activeInHierarchy());
-    EXPECT_FALSE(s.running());
+    EXPECT_FALSE(s.started());
     EXPECT_TRUE(cueFrames(s.audio(), "tap").empty());
     // Closed, the next press anywhere starts the run as before.
     s.world.runtime.step(1.0 / kFps, {era::PointerEvent{era::PointerEvent::Kind::Down, {0, 200}, 0}});
-    EXPECT_TRUE(s.running());
+    EXPECT_TRUE(s.started());
     EXPECT_EQ(cueFrames(s.audio(), "tap").size(), 1u);
 }
 

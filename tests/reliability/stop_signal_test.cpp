@@ -46,9 +46,9 @@ TEST_P(StopSignal, EndsALongRunCleanlyWithTheConventionalStatus) {
                 data.c_str(), "--trace", trace.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Until two levels have been won and stored.
+    // Until two levels have been won and stored (the level key's lines; others may be written too).
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (count(fs::exists(trace) ? readBytes(trace) : "", "\"ev\": \"prefs\"") < 2 &&
+    while (count(fs::exists(trace) ? readBytes(trace) : "", "\"key\": \"level\"") < 2 &&
            std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -67,3 +67,55 @@ TEST(Letterbox, DegenerateDrawableStillGivesFiniteMapping) {
 
 }  // namespace
 }  // namespace era
+
+namespace era {
+namespace {
+
+// The whole drawable shows canvas: the reference canvas on the letterbox, more of
+// it around on a screen of another shape, mapped the same way as the pointer.
+TEST(Letterbox, TheWholeDrawableShowsCanvasMappedAsThePointerIs) {
+    struct Case {
+        const char* name;
+        glm::ivec2 drawable;
+        glm::vec2 extent;  // canvas units the drawable shows
+    };
+    const Case cases[] = {
+        {"9:16 portrait", {540, 960}, {1080, 1920}},
+        {"19.5:9 phone", {1080, 2340}, {1080, 2340}},
+        {"21:9 phone", {1080, 2520}, {1080, 2520}},
+        {"landscape window", {1280, 720}, {1280 * 1920.0f / 720, 1920}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Letterbox box = letterbox(c.drawable.x, c.drawable.y);
+        const CanvasView view = canvasViewOf(box, c.drawable.x, c.drawable.y);
+        EXPECT_NEAR(view.extent.x, c.extent.x, 2.0f);
+        EXPECT_NEAR(view.extent.y, c.extent.y, 2.0f);
+        const glm::mat4 projection = canvasProjection(box, c.drawable.x, c.drawable.y);
+        // A drawable pixel's canvas point projects back onto that pixel.
+        for (glm::vec2 pixel :
+             {glm::vec2(0, 0), glm::vec2(c.drawable) * 0.5f, glm::vec2(c.drawable),
+              glm::vec2(c.drawable.x * 0.25f, c.drawable.y * 0.9f)}) {
+            const glm::vec4 clip = projection * glm::vec4(pixelToCanvas(box, pixel), 0.0f, 1.0f);
+            EXPECT_NEAR(clip.x, pixel.x / c.drawable.x * 2.0f - 1.0f, 1e-3f);
+            EXPECT_NEAR(clip.y, 1.0f - pixel.y / c.drawable.y * 2.0f, 1e-3f);
+        }
+    }
+}
+
+// A screen narrower than 9:16 keeps the reference's width of world and sees more
+// above and below; 9:16 and wider keep the authored vertical field.
+TEST(Letterbox, ATallScreenKeepsTheReferenceWidthOfWorld) {
+    const float reference = kCanvasWidth / kCanvasHeight;
+    const float widthAt = std::tan(glm::radians(52.0f) * 0.5f) * reference;
+    for (float aspect : {9.0f / 19.5f, 9.0f / 21.0f}) {
+        const float fov = fovYForAspect(52.0f, aspect);
+        EXPECT_GT(fov, 52.0f);
+        EXPECT_NEAR(std::tan(glm::radians(fov) * 0.5f) * aspect, widthAt, 1e-5f) << aspect;
+    }
+    EXPECT_FLOAT_EQ(fovYForAspect(52.0f, reference), 52.0f);
+    EXPECT_FLOAT_EQ(fovYForAspect(52.0f, 16.0f / 9.0f), 52.0f);
+}
+
+}  // namespace
+}  // namespace era

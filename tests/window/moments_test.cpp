@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -23,6 +24,20 @@
 namespace {
 
 constexpr int kWidth = 540, kHeight = 960;
+
+// The window's size: 540 x 960 for the checks; ERA_SHOTS_SIZE (such as "540x1170"
+// or "1280x720") draws the same moments at another shape for screenshots, and the
+// colour checks, placed for 9:16, are then skipped.
+glm::ivec2 windowSize() {
+    if (const char* s = std::getenv("ERA_SHOTS_SIZE"); s && *s) {
+        int w = 0, h = 0;
+        if (std::sscanf(s, "%dx%d", &w, &h) == 2 && w > 0 && h > 0) return {w, h};
+    }
+    return {kWidth, kHeight};
+}
+bool atReferenceShape() {
+    return windowSize() == glm::ivec2(kWidth, kHeight);
+}
 
 bool haveDisplay() {
     const char* x = std::getenv("DISPLAY");
@@ -74,8 +89,8 @@ protected:
     static void SetUpTestSuite() {
         if (!haveDisplay()) return;
         era::SdlWindowOptions options;
-        options.width = kWidth;
-        options.height = kHeight;
+        options.width = windowSize().x;
+        options.height = windowSize().y;
         options.resizable = false;
         window_ = era::SdlWindow::create(options, reason_).release();
     }
@@ -96,7 +111,10 @@ protected:
         era::log().reset();
         game_->load(std::string(ERA_SOURCE_DIR) + "/assets/scenes/main.scene.json");
     }
-    void frame() { game_->frame(); }
+    void frame() {
+        engine_->canvasView = window_->canvasView();
+        game_->frame();
+    }
     // Frames until `until` holds (false after a minute of game time without it).
     bool playUntil(const std::function<bool()>& until) {
         for (int i = 0; i < 30 * 60; ++i) {
@@ -141,8 +159,9 @@ protected:
 era::SdlWindow* Moments::window_ = nullptr;
 std::string Moments::reason_;
 
-#define EXPECT_COLOUR(shot, canvas, colour, tolerance)                                          \
-    EXPECT_PRED3(near, (shot).at(canvas), colour, tolerance)                                    \
+#define EXPECT_COLOUR(shot, canvas, colour, tolerance)       \
+    if (atReferenceShape())                                  \
+    EXPECT_PRED3(near, (shot).at(canvas), colour, tolerance) \
         << "at canvas (" << (canvas).x << ", " << (canvas).y << ")"
 
 }  // namespace
@@ -160,8 +179,30 @@ TEST_F(Moments, theMenuSaysToTapOverTheStreet) {
     ASSERT_TRUE(shown("Canvas/Menu"));
     Shot shot = draw("menu");
     EXPECT_COLOUR(shot, glm::vec2(-330, -560), kPink, 30);          // the TAP TO START pill
-    EXPECT_PRED2(darkerThan, shot.at({-440, 430}), 110);            // the title card
-    EXPECT_FALSE(darkerThan(shot.at({0, -200}), 110)) << "the street should show below the title";
+    if (atReferenceShape()) EXPECT_PRED2(darkerThan, shot.at({-440, 430}), 110);  // the title card
+    if (atReferenceShape())
+        EXPECT_FALSE(darkerThan(shot.at({0, -200}), 110))
+            << "the street should show below the title";
+}
+
+TEST_F(Moments, theRunOpensWithTheErasDecadeAndName) {
+    play("right");
+    ASSERT_TRUE(playUntil([&] { return shown("Canvas/Intro"); }));
+    seconds(0.8);
+    ASSERT_TRUE(shown("Canvas/Intro")) << "the era's moment should still show";
+    Shot shot = draw("intro");
+    if (atReferenceShape())
+        EXPECT_PRED2(darkerThan, shot.at({-500, 280}), 90);  // the band behind the title
+    EXPECT_FALSE(shown("Canvas/InGame")) << "the HUD waits for play to start";
+}
+
+TEST_F(Moments, theFirstPanelHasAHandOverTheRightPiece) {
+    play("right");
+    ASSERT_TRUE(playUntil([&] { return shown("Canvas/Teach Hand"); }));
+    seconds(0.2);  // before the bot has looked long enough to tap
+    Shot shot = draw("teach");
+    const glm::vec3 hand = where("Canvas/Teach Hand");
+    EXPECT_COLOUR(shot, glm::vec2(hand.x, hand.y - 30), kWhite, 40);  // the fist
 }
 
 TEST_F(Moments, aCheckpointOpensAPanelOfThreeIconsUnderARunningTimer) {
@@ -174,15 +215,18 @@ TEST_F(Moments, aCheckpointOpensAPanelOfThreeIconsUnderARunningTimer) {
     }));
     seconds(2.2);  // the bot has tapped and she has turned in the new piece; the timer is half gone
     Shot shot = draw("choice");
-    EXPECT_COLOUR(shot, glm::vec2(-500, -560), kInk, 40);           // the panel's card
+    // The panel's card: translucent ink, dark over any street's floor.
+    EXPECT_PRED2(darkerThan, shot.at({-500, -650}), 110);
     int selected = 0;
     for (float x : {-330.0f, 0.0f, 330.0f}) {
-        EXPECT_COLOUR(shot, glm::vec2(x, -722), kIconShade, 16);    // below each icon
-        if (near(shot.at({x, -600 - 140}), kGold, 30)) ++selected;  // the selection frame's bottom bar
+        EXPECT_COLOUR(shot, glm::vec2(x, -812), kIconShade, 16);  // below each icon
+        if (near(shot.at({x, -690 - 140}), kGold, 30))
+            ++selected;  // the selection frame's bottom bar
     }
-    EXPECT_EQ(selected, 1) << "one button should carry the selection frame";
-    EXPECT_COLOUR(shot, glm::vec2(-300, -240), kGold, 30);          // the timer's fill, still running
-    EXPECT_PRED2(darkerThan, shot.at({300, -240}), 90);             // ... and its emptied part
+    if (atReferenceShape()) EXPECT_EQ(selected, 1) << "one button should carry the selection frame";
+    EXPECT_COLOUR(shot, glm::vec2(-300, -385), kGold, 30);  // the timer's fill, still running
+    if (atReferenceShape())
+        EXPECT_PRED2(darkerThan, shot.at({300, -385}), 90);  // ... and its emptied part
 }
 
 TEST_F(Moments, theFinishSlidesInGradeCardsAndFillsTheStyleBar) {
@@ -192,7 +236,8 @@ TEST_F(Moments, theFinishSlidesInGradeCardsAndFillsTheStyleBar) {
     Shot shot = draw("grades");
     EXPECT_COLOUR(shot, glm::vec2(290, 640), kWhite, 25);           // the top card's centre
     EXPECT_COLOUR(shot, glm::vec2(-400, -724), kGreen, 30);         // the bar's filled start
-    EXPECT_PRED2(darkerThan, shot.at({405, -724}), 90);             // one wrong slot: not full
+    if (atReferenceShape())
+        EXPECT_PRED2(darkerThan, shot.at({405, -724}), 90);  // one wrong slot: not full
 }
 
 TEST_F(Moments, aWinShowsThePercentageHeartsAndTheNextControl) {

@@ -79,7 +79,7 @@ CanvasItem image(glm::vec2 center, glm::vec2 size, glm::vec4 color, FillMethod f
     return item;
 }
 
-TEST_F(SdlWindowTest, DrawsFillsIconsAndTheWorldWhereTheCanvasSaysInsideTheLetterbox) {
+TEST_F(SdlWindowTest, DrawsFillsIconsAndTheWorldWhereTheCanvasSaysOverTheWholeWindow) {
     const Rgb sky{0, 0, 255}, red{255, 0, 0}, green{0, 255, 0}, white{255, 255, 255};
     const std::vector<SpriteShape> circle = {{SpriteShape::Kind::Circle, {0, 0}, {1, 1}, 0.0f, glm::vec4(1)}};
     const std::vector<MeshDraw> iconMeshes = {
@@ -106,9 +106,8 @@ TEST_F(SdlWindowTest, DrawsFillsIconsAndTheWorldWhereTheCanvasSaysInsideTheLette
     px.box = letterbox(px.width, px.height);
     ASSERT_GT(px.box.x, 10) << "a landscape window has bars left and right";
 
-    // Bars outside the canvas are dark, the canvas inside is the camera's clear colour.
-    Rgb bar = px.atPixel(px.box.x / 2, px.height / 2);
-    EXPECT_LT(bar.r + bar.g + bar.b, 90);
+    // No bars: beside the reference canvas the world goes on (the camera's clear colour here).
+    EXPECT_EQ(px.atPixel(px.box.x / 2, px.height / 2), sky) << "the world should fill the window";
     EXPECT_EQ(px.atCanvas({-500, 0}), sky);
 
     // Horizontal fill at one half: the left half of the rectangle only.
@@ -136,18 +135,23 @@ TEST_F(SdlWindowTest, DrawsFillsIconsAndTheWorldWhereTheCanvasSaysInsideTheLette
     EXPECT_EQ(px.atCanvas({0, -830}), sky);
     EXPECT_EQ(px.atCanvas({-240, -600}), sky);
 
-    // The world box is lit yellow and on the right: the camera looks along +z.
-    glm::mat4 viewProj = cameraViewProjection(frame.camera, float(px.box.width) / float(px.box.height));
+    // The world box is lit yellow and on the right: the camera looks along +z, over the whole
+    // window.
+    glm::mat4 viewProj = cameraViewProjection(frame.camera, float(px.width) / float(px.height));
     glm::vec4 clip = viewProj * glm::vec4(3.0f, 0.0f, 10.0f, 1.0f);
     ASSERT_GT(clip.w, 0.0f);
     glm::vec2 ndc = glm::vec2(clip) / clip.w;
-    EXPECT_GT(ndc.x, 0.2f);
-    Rgb boxColor = px.atCanvas({ndc.x * kCanvasWidth * 0.5f, ndc.y * kCanvasHeight * 0.5f});
+    EXPECT_GT(ndc.x, 0.1f);
+    auto pixelOf = [&](glm::vec2 n) {
+        return glm::ivec2(int((n.x + 1.0f) * 0.5f * px.width),
+                          int((1.0f - n.y) * 0.5f * px.height));
+    };
+    const glm::ivec2 at = pixelOf(ndc), mirror = pixelOf({-ndc.x, ndc.y});
+    Rgb boxColor = px.atPixel(at.x, at.y);
     EXPECT_GT(boxColor.r, 60);
     EXPECT_GT(boxColor.g, 60);
     EXPECT_LT(boxColor.b, 40);
-    Rgb mirrored = px.atCanvas({-ndc.x * kCanvasWidth * 0.5f, ndc.y * kCanvasHeight * 0.5f});
-    EXPECT_EQ(mirrored, sky);
+    EXPECT_EQ(px.atPixel(mirror.x, mirror.y), sky);
 }
 
 // A print shows on the mesh it is set on and on no other, and a scene's own

@@ -83,6 +83,10 @@ def clips_for(prefixes, male):
                                                             (1.1, (0, 0, -10)))),
                           track(p, "ArmR", "rotation", keys((0, (0, 0, 10)), (0.5, (40, 0, 40)),
                                                             (1.1, (0, 0, 10)))),
+                          # He steps in as he kicks, so the foot lands on her and not in front of her.
+                          {"path": p, "property": "position",
+                           "keys": keys((0, (0, 0, 0)), (0.3, (0, 0, 0.12)), (0.5, (0, 0, 0.3)),
+                                        (1.1, (0, 0, 0.3)))},
                       ])})
     return clips
 

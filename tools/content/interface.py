@@ -33,6 +33,20 @@ def button(method, target="Canvas", component="UIController", size=(420, 140), c
             "cue": cue}
 
 
+def anchored(o, horizontal="Center", vertical="Center"):
+    """Keeps `o` at a screen edge when the screen shows more than the 9:16 canvas."""
+    o.setdefault("components", []).append({"type": "Anchor", "horizontal": horizontal, "vertical": vertical})
+    return o
+
+
+def top(o):
+    return anchored(o, vertical="Top")
+
+
+def bottom(o):
+    return anchored(o, vertical="Bottom")
+
+
 def sprites():
     defs = []
 
@@ -62,6 +76,10 @@ def sprites():
     shapes("gear", *[(0, (0, 0), (0.22, 0.98), a, WHITE) for a in (0, 45, 90, 135)],
            (1, (0, 0), (0.74, 0.74), 0, WHITE), (1, (0, 0), (0.3, 0.3), 0, INK))
     shapes("finger", (3, (0, -0.1), (0.36, 0.6), 0, WHITE), (1, (0, 0.25), (0.36, 0.36), 0, WHITE))
+    # A hand pointing up: index finger raised over a fist, outlined in ink so it reads on any icon.
+    shapes("hand", (3, (0.02, 0.18), (0.3, 0.66), 0, INK), (3, (0.04, -0.22), (0.78, 0.56), 0, INK),
+           (3, (0.02, 0.2), (0.2, 0.58), 0, WHITE), (3, (0.04, -0.22), (0.68, 0.46), 0, WHITE),
+           (3, (0.18, -0.12), (0.2, 0.14), 0, rgb("#e7dcec")), (3, (-0.14, -0.12), (0.2, 0.14), 0, rgb("#e7dcec")))
     return defs
 
 
@@ -188,7 +206,8 @@ def choice_panel(slot, label):
                         children=[obj("Mark", components=[image((44, 44), WHITE, "check")])]),
                 ]),
             ]))
-    panel = obj(f"Panel {label}", (0, -560, 0), active=False, components=[
+    # Low on the screen, so a piece put on (shoes too) is seen above it at once.
+    panel = obj(f"Panel {label}", (0, -650, 0), active=False, components=[
         {"type": "PanelsController", "clotheType": slot,
          "listButtons": [f"Canvas/Panels/Panel {label}/Button {i + 1}" for i in range(3)]}],
         children=[obj("Title", (0, 0, 0), components=[image((1040, 470), INK, "rounded", alpha=0.82)],
@@ -198,33 +217,43 @@ def choice_panel(slot, label):
 
 
 def canvas():
+    # The HUD keeps the level, its era's decade and name in view, and the progress to the finish.
     hud = obj("InGame", active=False, children=[
-        obj("Top Bar", (0, 860, 0), components=[image((1040, 150), INK, "rounded", alpha=0.75)]),
-        obj("Level", (-360, 880, 0), components=[text("LEVEL 1", 46, WHITE, (300, 60))]),
-        obj("Level Name", (140, 880, 0), components=[text("", 46, GOLD, (640, 60))]),
-        obj("Progress", (-183.5, 815, 0), children=[
+        top(obj("Top Bar", (0, 860, 0), components=[image((1040, 150), INK, "rounded", alpha=0.75)])),
+        top(obj("Level", (-380, 888, 0), components=[text("LEVEL 1", 40, WHITE, (260, 56))])),
+        top(obj("Level Name", (10, 888, 0), components=[text("", 38, WHITE, (520, 56))])),
+        top(obj("Decade", (400, 884, 0), components=[text("", 60, GOLD, (220, 76))])),
+        top(obj("Progress", (-183.5, 820, 0), children=[
             obj("Track", (183.5, 0, 0), components=[image((380, 26), rgb("#ffffff"), "rounded", alpha=0.35)]),
             obj("Fill", (183.5, 0, 0), components=[image((367, 20), PINK, None, fill=1, fill_amount=0)]),
             obj("Marker", (0, 0, 0), components=[image((48, 48), GOLD, "circle")],
                 children=[obj("Dot", components=[image((22, 22), INK, "circle")])]),
-        ]),
-        obj("Flag", (215, 815, 0), components=[image((40, 40), WHITE, "star")]),
-        obj("Timer", (0, -240, 0), active=False, components=[image((760, 44), INK, "rounded", alpha=0.8)],
-            children=[obj("Fill", (0, 0, 0), components=[image((740, 28), GOLD, None, fill=1)])]),
+        ])),
+        top(obj("Flag", (215, 820, 0), components=[image((40, 40), WHITE, "star")])),
+        bottom(obj("Timer", (0, -385, 0), active=False, components=[image((760, 44), INK, "rounded", alpha=0.8)],
+                   children=[obj("Fill", (0, 0, 0), components=[image((740, 28), GOLD, None, fill=1)])])),
+    ])
+    # The era's opening moment: the level, then "1950s · Rock 'n' Roll Diner", across the street.
+    intro = obj("Intro", active=False, children=[
+        obj("Band", (0, 300, 0), components=[image((4000, 330), INK, None, alpha=0.84)]),
+        obj("Level", (0, 400, 0), components=[text("LEVEL 1", 56, GOLD, (900, 70))]),
+        obj("Title", (0, 290, 0), components=[text("", 68, WHITE, (1060, 90))]),
+        obj("Rule", (0, 205, 0), components=[image((620, 10), PINK, "rounded")]),
     ])
     menu = obj("Menu", children=[
-        obj("Shade", components=[image((1080, 1920), INK, None, alpha=0.18)]),
-        obj("Card", (0, 430, 0), components=[image((960, 480), INK, "rounded", alpha=0.72)]),
-        obj("Title", (0, 560, 0), components=[text("ERA RUNWAY", 120, WHITE, (1000, 150))]),
-        obj("Subtitle", (0, 450, 0), components=[text("Dress for the era!", 58, GOLD, (1000, 80))]),
-        obj("Level", (0, 330, 0), components=[text("LEVEL 1", 64, WHITE, (600, 80))]),
-        obj("Level Name", (0, 250, 0), components=[text("", 52, GOLD, (1000, 70))]),
-        obj("Tap Pill", (0, -560, 0), components=[image((720, 140), PINK, "rounded", alpha=0.92)]),
-        obj("Tap", (0, -560, 0), components=[text("TAP TO START", 76, WHITE, (1000, 100))]),
-        obj("Finger", (90, -730, 0), rotation=(0, 0, 20), components=[image((120, 150), WHITE, "finger")]),
+        obj("Shade", components=[image((6000, 6000), INK, None, alpha=0.18)]),
+        top(obj("Card", (0, 430, 0), components=[image((960, 480), INK, "rounded", alpha=0.72)])),
+        top(obj("Title", (0, 560, 0), components=[text("ERA RUNWAY", 120, WHITE, (1000, 150))])),
+        top(obj("Subtitle", (0, 450, 0), components=[text("Dress for the era!", 58, GOLD, (1000, 80))])),
+        top(obj("Level", (0, 330, 0), components=[text("LEVEL 1", 64, WHITE, (600, 80))])),
+        top(obj("Level Name", (0, 250, 0), components=[text("", 52, GOLD, (1000, 70))])),
+        bottom(obj("Tap Pill", (0, -560, 0), components=[image((720, 140), PINK, "rounded", alpha=0.92)])),
+        bottom(obj("Tap", (0, -560, 0), components=[text("TAP TO START", 76, WHITE, (1000, 100))])),
+        bottom(obj("Finger", (90, -730, 0), rotation=(0, 0, 20), components=[image((120, 150), WHITE, "finger")])),
         # Top right, clear of the tap that starts the run; a press on it never starts it.
-        obj("Gear", (430, 850, 0), components=[image((130, 130), WHITE, "gear", raycast=True),
-                                               button("Open", component="SettingsPanel")]),
+        anchored(obj("Gear", (430, 850, 0), components=[image((130, 130), WHITE, "gear", raycast=True),
+                                                        button("Open", component="SettingsPanel")]),
+                 "Right", "Top"),
     ])
     def switch_row(name, y):
         return obj(name, (0, y, 0), children=[
@@ -234,7 +263,7 @@ def canvas():
                 children=[obj("Knob", (40, 0, 0), components=[image((84, 84), WHITE, "circle")])])])
     # Over everything, and the shade takes every press: nothing falls through to the game.
     settings = obj("Settings", active=False, children=[
-        obj("Shade", components=[image((1080, 1920), INK, None, alpha=0.55, raycast=True)]),
+        obj("Shade", components=[image((6000, 6000), INK, None, alpha=0.55, raycast=True)]),
         obj("Card", (0, 80, 0), components=[image((860, 820), WHITE, "rounded", alpha=0.97, raycast=True)]),
         obj("Title", (0, 400, 0), components=[text("SETTINGS", 88, PINK, (800, 110))]),
         switch_row("Sound", 220), switch_row("Music", 60), switch_row("Vibration", -100),
@@ -253,44 +282,52 @@ def canvas():
         obj("Full", components=[image((140, 140), PINK, "heart", fill=1, fill_amount=0)])])
         for i in range(3)]
     win = obj("Win", active=False, children=[
-        obj("Shade", components=[image((1080, 1920), INK, None, alpha=0.12)]),
-        obj("Card", (0, 590, 0), components=[image((940, 560), WHITE, "rounded", alpha=0.95)]),
-        obj("Title", (0, 790, 0), components=[text("STYLE ICON!", 96, PINK, (900, 120))]),
-        obj("Percentage", (0, 640, 0), components=[text("", 120, INK, (600, 140))]),
-        obj("Hearts", (0, 450, 0), children=hearts()),
-        obj("Next", (0, -600, 0), components=[image((480, 150), PINK, "rounded", raycast=True),
+        obj("Shade", components=[image((6000, 6000), INK, None, alpha=0.12)]),
+        top(obj("Card", (0, 590, 0), components=[image((940, 560), WHITE, "rounded", alpha=0.95)])),
+        top(obj("Title", (0, 790, 0), components=[text("STYLE ICON!", 96, PINK, (900, 120))])),
+        top(obj("Percentage", (0, 640, 0), components=[text("", 120, INK, (600, 140))])),
+        top(obj("Hearts", (0, 450, 0), children=hearts())),
+        bottom(obj("Next", (0, -600, 0), components=[image((480, 150), PINK, "rounded", raycast=True),
                                                button("NextLevel", cue="next"), {"type": "WiggleButtons"}],
-            children=[obj("Label", components=[text("NEXT", 70, WHITE, (400, 90))])]),
-        obj("Keep Walking", (0, -780, 0), components=[image((600, 110), GOLD, "rounded", raycast=True),
+            children=[obj("Label", components=[text("NEXT", 70, WHITE, (400, 90))])])),
+        bottom(obj("Keep Walking", (0, -780, 0), components=[image((600, 110), GOLD, "rounded", raycast=True),
                                                       button("NextLevelUpdateUI", cue="next"), {"type": "WiggleButtons"}],
-            children=[obj("Label", components=[text("KEEP WALKING", 50, INK, (560, 70))])]),
+            children=[obj("Label", components=[text("KEEP WALKING", 50, INK, (560, 70))])])),
     ])
     lose = obj("Restart", active=False, children=[
-        obj("Shade", components=[image((1080, 1920), INK, None, alpha=0.12)]),
-        obj("Card", (0, 590, 0), components=[image((940, 560), WHITE, "rounded", alpha=0.95)]),
-        obj("Title", (0, 790, 0), components=[text("FASHION FAIL", 96, BLUE, (900, 120))]),
-        obj("Percentage", (0, 640, 0), components=[text("", 120, INK, (600, 140))]),
-        obj("Hearts", (0, 450, 0), children=hearts()),
-        obj("Retry", (0, -640, 0), components=[image((520, 160), BLUE, "rounded", raycast=True),
+        obj("Shade", components=[image((6000, 6000), INK, None, alpha=0.4)]),
+        top(obj("Card", (0, 590, 0), components=[image((940, 560), WHITE, "rounded", alpha=0.95)])),
+        top(obj("Title", (0, 790, 0), components=[text("FASHION FAIL", 96, BLUE, (900, 120))])),
+        top(obj("Percentage", (0, 640, 0), components=[text("", 120, INK, (600, 140))])),
+        top(obj("Hearts", (0, 450, 0), children=hearts())),
+        top(obj("Face", (0, 230, 0), components=[image((170, 170), WHITE, "emoji sad")])),
+        bottom(obj("Retry", (0, -640, 0), components=[image((520, 160), BLUE, "rounded", raycast=True),
                                                 button("RestartLevel", cue="retry"), {"type": "WiggleButtons"}],
-            children=[obj("Label", components=[text("TRY AGAIN", 64, WHITE, (440, 90))])]),
+            children=[obj("Label", components=[text("TRY AGAIN", 64, WHITE, (440, 90))])])),
     ])
+    # Each card says its slot, its grade out of five and as many lit stars; the cards
+    # stand apart and clear of the screen's right edge, even at the top of their swing.
     cards = []
     for i, label in enumerate(("TOP", "MIDDLE", "BOTTOM")):
-        cards.append(obj(f"Card {label}", (800, 640 - i * 210, 0), active=False,
-                         components=[image((400, 180), WHITE, "rounded")], children=[
-                             obj("Grade", (120, -4, 0), components=[text("0", 110, PINK, (160, 130))]),
-                             obj("Slot", (-70, 0, 0), components=[text(label, 50, INK, (260, 70))]),
-                             obj("Star", (165, 62, 0), components=[image((56, 56), GOLD, "star")]),
+        stars = [obj(f"Star {k + 1}", ((k - 2) * 62, 0, 0), components=[image((54, 54), GOLD, "star")])
+                 for k in range(5)]
+        cards.append(obj(f"Card {label}", (800, 660 - i * 250, 0), active=False,
+                         components=[image((400, 200), WHITE, "rounded")], children=[
+                             obj("Grade", (110, 34, 0), components=[text("0", 72, PINK, (170, 90))]),
+                             obj("Slot", (-80, 34, 0), components=[text(label, 46, INK, (230, 64))]),
+                             obj("Stars", (0, -48, 0), children=stars),
                          ]))
     # The cards slide in to local x 400; the parent moves them inside the canvas.
-    grades = obj("Grades", (-110, 0, 0), children=cards)
-    ending = obj("Ending Bar", (0, -690, 0), active=False,
+    grades = anchored(obj("Grades", (-130, 0, 0), children=cards), "Right", "Top")
+    ending = bottom(obj("Ending Bar", (0, -690, 0), active=False,
                  components=[image((920, 210), INK, "rounded", alpha=0.88)],
                  children=[obj("Fill", (0, -34, 0), components=[image((840, 60), GREEN, None, fill=1, fill_amount=0)]),
-                           obj("Label", (0, 52, 0), components=[text("STYLE SCORE", 56, GOLD, (600, 70))])])
-    panels = obj("Panels", children=[choice_panel("top", "Top"), choice_panel("midlle", "Middle"),
-                                     choice_panel("bottom", "Bottom")])
+                           obj("Label", (0, 52, 0), components=[text("STYLE SCORE", 56, GOLD, (600, 70))])]))
+    panels = bottom(obj("Panels", children=[choice_panel("top", "Top"), choice_panel("midlle", "Middle"),
+                                            choice_panel("bottom", "Bottom")]))
+    # Points at the right piece until the first right choice; takes no presses.
+    hand = obj("Teach Hand", (0, -760, 0), rotation=(0, 0, 18), active=False,
+               components=[image((150, 200), WHITE, "hand")])
     ui = {
         "type": "UIController",
         "mainPanel": "Canvas/Menu", "restartPanel": "Canvas/Restart", "winPanel": "Canvas/Win",
@@ -302,7 +339,13 @@ def canvas():
         "heart": [f"Canvas/{p}/Hearts/Heart {i + 1}/Full" for p in ("Win", "Restart") for i in range(3)],
         "finalGrades": [f"Canvas/Grades/Card {l}" for l in ("TOP", "MIDDLE", "BOTTOM")],
         "endingFill": "Canvas/Ending Bar/Fill",
-        "levelText": ["Canvas/InGame/Level", "Canvas/Menu/Level"],
+        "levelText": ["Canvas/InGame/Level", "Canvas/Menu/Level", "Canvas/Intro/Level"],
+        "introPanel": "Canvas/Intro", "introText": ["Canvas/Intro/Title"], "introSeconds": 1.6,
+        "decadeText": ["Canvas/InGame/Decade"],
+        "teachHand": "Canvas/Teach Hand", "teachHandOffset": [70, -150],
+        "gradeOutOf": 5, "gradeSwing": 0.35,
+        "gradeStars": [f"Canvas/Grades/Card {l}/Stars" for l in ("TOP", "MIDDLE", "BOTTOM")],
+        "celebration": "Camera Rig/Celebration",
     }
     return obj("Canvas", components=[{"type": "Canvas"}, ui, settings_ui],
-               children=[hud, panels, grades, ending, menu, win, lose, settings])
+               children=[hud, panels, hand, grades, ending, intro, menu, win, lose, settings])

@@ -41,11 +41,12 @@ def main_scene(level_files):
             "spread": 0.45, "size": 0.2, "gravity": -0.3, "sprite": "emoji sad"}]),
     ]
     stages = [
-        # The choice is seen from her front, three quarters, so the outfit shows above the panel.
-        obj("ZoomIn", (0.1, 1.2, 3.6), (16, 198, 0)),
+        # The choice is seen from her front, three quarters, from far and high enough that
+        # her whole figure, shoes included, stands above the open panel.
+        obj("ZoomIn", (0.1, 1.5, 4.3), (20, 195, 0)),
         obj("ZoomOut", (0.0, 2.9, -6.4), (14, 0, 0)),
         obj("FinalCam", (0.0, 3.6, -8.0), (17, 0, 0)),
-        obj("GradeCam", (-1.0, 2.0, 8.4), (10, 180, 0)),
+        obj("GradeCam", (-1.1, 1.6, 6.6), (8, 182, 0)),
     ]
     runner = obj("Runner", (0, 0, 0), components=[
         {"type": "PlayerController",
@@ -67,7 +68,16 @@ def main_scene(level_files):
         {"type": "CameraController", "followOnlyZ": True, "lookAt": False, "smoothSpeed": 1.0,
          "zoomIN": "Runner/ZoomIn", "zoomOUT": "Runner/ZoomOut", "finalCamPos": "Runner/FinalCam",
          "gradeCam": "Runner/GradeCam", "zoomingTime": t["zoomingTime"], "target": "Runner",
-         "camFollow": "Runner/Female"}])
+         "camFollow": "Runner/Female",
+         "glideLooks": True, "glideLook": [-0.5, 0.4, 0.0], "glideLift": 2.0}],
+        # A win's burst of the era's colours, thrown up in front of the lens; each
+        # burst has its own seed, so it takes nothing from the game's random draws.
+        children=[obj("Celebration", (0, -1.6, 4.5), children=[
+            obj(f"Burst {i + 1}", ((i - 1) * 1.1, 0, 0), active=False, components=[{
+                "type": "ParticleSystem", "burst": 50, "rate": 30, "duration": 1.4, "lifetime": 2.4,
+                "speed": 5.0, "spread": 0.8, "size": 0.08, "gravity": -3.5, "maxParticles": 120,
+                "sprite": "rounded", "seed": 11 + i}])
+            for i in range(3)])])
 
     library = obj("Sprites", components=[
         {"type": "SpriteLibrary", "sprites": sprites() + icon_sprites(ipaths)},

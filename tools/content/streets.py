@@ -660,6 +660,8 @@ def level_template(level, index):
         # The loop of audio/music that plays while this level is current.
         "music": key,
         "skyColor": col(era["sky"]),
+        # The era's colours: a win bursts in them.
+        "palette": [col(era[k]) for k in ("accent", "stripe")],
     }
     gate = gate_template(era, name, key)
     # The gate is copied while this level is the one ahead, so this library is in the scene too.

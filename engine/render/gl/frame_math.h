@@ -57,13 +57,42 @@ inline glm::vec2 canvasToPixel(const Letterbox& box, glm::vec2 canvas) {
             float(box.y) + (kCanvasHeight * 0.5f - canvas.y) * box.pixelsPerUnitY()};
 }
 
+// What of the canvas the whole drawable shows: the letterbox's scale and centre,
+// over every pixel. Pointer mapping (pixelToCanvas) needs nothing else: it
+// already runs on past the letterbox's edges.
+inline CanvasView canvasViewOf(const Letterbox& box, int drawableWidth, int drawableHeight) {
+    CanvasView view;
+    view.extent = {float(std::max(drawableWidth, 1)) / box.pixelsPerUnitX(),
+                   float(std::max(drawableHeight, 1)) / box.pixelsPerUnitY()};
+    return view;
+}
+
+// Canvas units to clip space over the whole drawable, the same mapping as
+// canvasToPixel: the reference canvas lands on the letterbox, the rest around it.
+inline glm::mat4 canvasProjection(const Letterbox& box, int drawableWidth, int drawableHeight) {
+    const glm::vec2 topLeft = pixelToCanvas(box, {0.0f, 0.0f});
+    const glm::vec2 bottomRight =
+        pixelToCanvas(box, {float(std::max(drawableWidth, 1)), float(std::max(drawableHeight, 1))});
+    return glm::orthoRH_NO(topLeft.x, bottomRight.x, bottomRight.y, topLeft.y, -1.0f, 1.0f);
+}
+
+// The vertical field of view that shows the world across the screen's width as
+// the reference canvas would: a screen narrower than 9:16 (a tall phone) sees
+// more above and below, never less at the sides; a wider one more at the sides.
+inline float fovYForAspect(float fovYDegrees, float aspect) {
+    const float reference = kCanvasWidth / kCanvasHeight;
+    if (!(aspect > 0.0f) || aspect >= reference) return fovYDegrees;
+    const float half = std::atan(std::tan(glm::radians(fovYDegrees) * 0.5f) * reference / aspect);
+    return glm::degrees(2.0f * half);
+}
+
 // Window coordinates (points) to drawable pixels; they differ on high-DPI screens.
 inline glm::vec2 windowToDrawable(glm::vec2 point, glm::ivec2 windowSize, glm::ivec2 drawableSize) {
     return {point.x * float(drawableSize.x) / float(std::max(windowSize.x, 1)),
             point.y * float(drawableSize.y) / float(std::max(windowSize.y, 1))};
 }
 
-// Maps canvas units to clip space over the whole letterboxed viewport.
+// Maps canvas units to clip space over the reference canvas alone (a viewport on the letterbox).
 inline glm::mat4 canvasProjection() {
     return glm::orthoRH_NO(-kCanvasWidth * 0.5f, kCanvasWidth * 0.5f, -kCanvasHeight * 0.5f,
                            kCanvasHeight * 0.5f, -1.0f, 1.0f);

@@ -733,16 +733,20 @@ struct GlRenderer::Impl {
         haveFrame = true;
     }
 
+    // The world and the canvas fill the whole drawable; the reference canvas sits
+    // on the letterbox inside it (frame_math.h), the rest of the canvas around it.
     void setCanvasViewport() {
-        int glY = drawableHeight - box.y - box.height;
-        gl.Viewport(box.x, glY, box.width, box.height);
+        gl.Viewport(0, 0, drawableWidth, drawableHeight);
         gl.Enable(GL_SCISSOR_TEST);
-        gl.Scissor(box.x, glY, box.width, box.height);
+        gl.Scissor(0, 0, drawableWidth, drawableHeight);
     }
 
     void drawWorld(const RenderFrame& frame) {
         const CameraView& cam = frame.camera;
-        glm::mat4 viewProj = cameraViewProjection(cam, float(box.width) / float(box.height));
+        const float aspect = float(drawableWidth) / float(drawableHeight);
+        CameraView wide = cam;
+        wide.fovYDegrees = fovYForAspect(cam.fovYDegrees, aspect);
+        glm::mat4 viewProj = cameraViewProjection(wide, aspect);
 
         beginMeshes(viewProj, frame.lightDirection, glm::vec4(cam.position, 1.0f));
         drawSorted(frame.meshes, cam.position, glm::vec4(1.0f));
@@ -777,7 +781,7 @@ struct GlRenderer::Impl {
 
     void drawCanvas(const RenderFrame& frame) {
         gl.Disable(GL_DEPTH_TEST);
-        const glm::mat4 projection = canvasProjection();
+        const glm::mat4 projection = canvasProjection(box, drawableWidth, drawableHeight);
         beginFlat(projection);
         const float pad = 1.5f / box.pixelsPerUnitX();  // a pixel and a half, in canvas units
         static const std::vector<SpriteShape> plain = {{SpriteShape::Kind::Rect, {0, 0}, {1, 1}, 0.0f, glm::vec4(1.0f)}};
@@ -815,9 +819,9 @@ struct GlRenderer::Impl {
         if (x1 <= x0 || y1 <= y0) return;
         int glY = drawableHeight - y1;
         gl.Viewport(x0, glY, x1 - x0, y1 - y0);
-        // The scissor keeps the icon inside both its rectangle and the canvas.
-        int sx0 = std::max(x0, box.x), sx1 = std::min(x1, box.x + box.width);
-        int sy0 = std::max(y0, box.y), sy1 = std::min(y1, box.y + box.height);
+        // The scissor keeps the icon inside both its rectangle and the drawable.
+        int sx0 = std::max(x0, 0), sx1 = std::min(x1, drawableWidth);
+        int sy0 = std::max(y0, 0), sy1 = std::min(y1, drawableHeight);
         if (sx1 <= sx0 || sy1 <= sy0) return;
         gl.Scissor(sx0, drawableHeight - sy1, sx1 - sx0, sy1 - sy0);
         gl.Clear(GL_DEPTH_BUFFER_BIT);

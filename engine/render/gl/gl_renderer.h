@@ -6,8 +6,10 @@
 //   renderer.draw(frame, drawableWidth, drawableHeight);   // then swap buffers
 //   renderer.readLastFrame(rgba, w, h, error);   // e.g. for a screenshot
 //
-// A frame is drawn in this order, everything inside the letterbox (frame_math.h)
-// with dark bars outside it:
+// A frame fills the whole drawable: the reference canvas sits on the letterbox
+// (frame_math.h) and a screen of another shape shows more world and more canvas
+// around it (a tall phone keeps the reference's width of world and sees more
+// above and below). It is drawn in this order:
 //   1. meshes, lit by one directional light, a sky/ground ambient and a faint rim;
 //      opaque ones near to far, translucent ones (alpha < 1) after, far to near;
 //      a print (MeshDraw::pattern) is computed per fragment from the mesh's own

@@ -107,6 +107,11 @@ glm::vec2 SdlWindow::toCanvas(float windowX, float windowY) const {
     return pixelToCanvas(letterbox(drawableWidth_, drawableHeight_), pixel);
 }
 
+CanvasView SdlWindow::canvasView() const {
+    return canvasViewOf(letterbox(drawableWidth_, drawableHeight_), drawableWidth_,
+                        drawableHeight_);
+}
+
 // The lowest free slot for a new touch, so the first finger down is always 0.
 int SdlWindow::fingerSlot(int64_t fingerId, bool allocate) {
     for (size_t i = 0; i < fingers_.size(); ++i)

@@ -58,6 +58,8 @@ public:
     double now() const override;
     void sleepUntil(double seconds) override;
 
+    // What of the canvas the window shows: set it as the engine's canvasView before a frame.
+    CanvasView canvasView() const override;
     int drawableWidth() const { return drawableWidth_; }
     int drawableHeight() const { return drawableHeight_; }
     GlRenderer& renderer() { return renderer_; }

@@ -99,6 +99,11 @@ glm::vec2 WebWindow::toCanvas(double cssX, double cssY) const {
     return pixelToCanvas(letterbox(drawableWidth_, drawableHeight_), pixel);
 }
 
+CanvasView WebWindow::canvasView() const {
+    return canvasViewOf(letterbox(drawableWidth_, drawableHeight_), drawableWidth_,
+                        drawableHeight_);
+}
+
 glm::vec2 WebWindow::canvasToCss(glm::vec2 canvas) const {
     glm::vec2 pixel = canvasToPixel(letterbox(drawableWidth_, drawableHeight_), canvas);
     return {float(pixel.x * cssWidth_ / drawableWidth_), float(pixel.y * cssHeight_ / drawableHeight_)};

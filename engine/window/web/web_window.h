@@ -55,6 +55,8 @@ public:
     // This frame's pointer events (out.pointer is cleared first). quit is never
     // set: a page is closed by its tab. visible is false while the tab is hidden.
     void poll(WindowEvents& out) override;
+    // What of the canvas the page's canvas shows: set it as the engine's canvasView before a frame.
+    CanvasView canvasView() const override;
     void present(const RenderFrame& frame) override;
     // The browser takes screenshots of its own pages; this one writes none.
     bool screenshot(const std::string& path, std::string& error) override;

@@ -196,6 +196,32 @@ TEST_F(ParticleTest, SameSeedThrowsTheSameParticlesWithoutReallocating) {
     EXPECT_NE(a, c);
 }
 
+// An effect with a seed of its own throws the same particles at every play and
+// takes nothing from the engine's draws, so adding one to a scene changes no
+// other random outcome; without one it draws from the engine as before.
+TEST_F(ParticleTest, AnEffectWithItsOwnSeedLeavesTheEnginesDrawsAlone) {
+    auto run = [](int seed, bool play) {
+        ComponentRegistry reg;
+        Engine e(reg);
+        e.addSystem(std::make_unique<EffectsSystem>());
+        e.random.seed(3);
+        auto& fx = e.createObject("Confetti").AddComponent<ParticleSystem>();
+        fx.seed = seed;
+        fx.burst = 10;
+        std::vector<glm::vec3> thrown;
+        if (play) {
+            fx.Play();
+            for (const auto& p : fx.particles()) thrown.push_back(p.velocity);
+        }
+        return std::make_pair(e.random.Range(0, 1000000), thrown);
+    };
+    const int untouched = run(0, false).first;
+    EXPECT_EQ(run(5, true).first, untouched) << "a seeded effect drew from the engine";
+    EXPECT_NE(run(0, true).first, untouched) << "an unseeded effect draws from the engine";
+    EXPECT_EQ(run(5, true).second, run(5, true).second);
+    EXPECT_NE(run(5, true).second, run(6, true).second);
+}
+
 TEST_F(ParticleTest, SpriteIsResolvedByNameFromTheSpriteLibrary) {
     engine.addSystem(std::make_unique<RenderSystem>());
     auto& library = engine.createObject("Sprites").AddComponent<SpriteLibrary>();

@@ -113,6 +113,51 @@ public:
     std::vector<std::string> clicks;
 };
 
+// ---- Anchors --------------------------------------------------------------------
+
+// On a screen that shows more than the reference canvas, an anchored object (and
+// what is under it) moves out to its edge, less the safe-area inset, and is drawn
+// and pressed there; on the reference shape nothing moves.
+TEST(Anchors, AnAnchoredObjectKeepsToItsEdgeOfTheScreen) {
+    struct Case {
+        const char* name;
+        glm::vec2 extent;
+        glm::vec4 safe;
+        glm::vec2 hud, pill;  // where a top-anchored bar and a bottom-left button are drawn
+    };
+    const Case cases[] = {
+        {"the reference shape", {1080, 1920}, {0, 0, 0, 0}, {0, 860}, {-300, -800}},
+        {"a 19.5:9 phone", {1080, 2340}, {0, 0, 0, 0}, {0, 1070}, {-300, -1010}},
+        {"with a notch and a home bar", {1080, 2340}, {0, 90, 0, 40}, {0, 980}, {-300, -970}},
+        {"a landscape window", {3413, 1920}, {0, 0, 0, 0}, {0, 860}, {-1466.5f, -800}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIScene s;
+        s.engine.canvasView.extent = c.extent;
+        s.engine.canvasView.safe = c.safe;
+        GameObject& bar = s.object("HUD", {0, 860});
+        bar.AddComponent<Anchor>().vertical = AnchorY::Top;
+        s.image("Bar", {0, 0}, {1000, 150}, &bar);
+        Button& pill = s.button("Pill", {-300, -800});
+        Anchor& corner = pill.gameObject().AddComponent<Anchor>();
+        corner.horizontal = AnchorX::Left;
+        corner.vertical = AnchorY::Bottom;
+        s.frame();
+        RenderFrame f = s.render();
+        ASSERT_EQ(f.canvas.size(), 2u);
+        EXPECT_NEAR(f.canvas[0].center.x, c.hud.x, 0.5f);
+        EXPECT_NEAR(f.canvas[0].center.y, c.hud.y, 0.5f);
+        EXPECT_NEAR(f.canvas[1].center.x, c.pill.x, 0.5f);
+        EXPECT_NEAR(f.canvas[1].center.y, c.pill.y, 0.5f);
+        const glm::vec2 at = UISystem::canvasPosition(pill.gameObject());
+        EXPECT_NEAR(at.x, c.pill.x, 0.5f);
+        EXPECT_NEAR(at.y, c.pill.y, 0.5f);
+        s.frame({UIScene::down(at), UIScene::up(at)});
+        EXPECT_EQ(s.clicks, std::vector<std::string>{"Pill"}) << "pressed where it is drawn";
+    }
+}
+
 // ---- Clicks through the pointer ----------------------------------------------
 
 // Back and Front overlap for x in -50..150; Front is drawn later, so on top.
