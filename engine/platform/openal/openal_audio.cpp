@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -29,10 +27,16 @@ constexpr float kMixGain = 0.5f;
 ALCdevice* dev(void* d) { return static_cast<ALCdevice*>(d); }
 
 bool readFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
+    // stdio, not a stream: streams bring the whole of the C++ locale into the browser download.
+    std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    out.clear();
+    uint8_t block[16384];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, in)) > 0) out.insert(out.end(), block, block + got);
+    const bool ok = !std::ferror(in);
+    std::fclose(in);
+    return ok;
 }
 
 ALenum formatFor(int channels) { return channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16; }

@@ -316,7 +316,10 @@ struct GlRenderer::Impl {
 
         for (int p = 0; p < 6; ++p) uploadMesh(meshes[size_t(p)], buildPrimitiveMesh(Primitive(p)));
         createFlatBuffers();
-        createFontTexture();
+        if (!createFontTexture()) {
+            error = "the font atlas built into the program does not unpack";
+            return false;
+        }
 
         GLint maxSamples = 0;
         gl.GetIntegerv(GL_MAX_SAMPLES, &maxSamples);
@@ -392,18 +395,20 @@ struct GlRenderer::Impl {
         flatVertices.reserve(4096);
     }
 
-    void createFontTexture() {
-        FontAtlasView atlas = fontAtlas();
+    bool createFontTexture() {
+        const FontAtlas atlas = fontAtlas();  // unpacked for the upload only
+        if (atlas.pixels.empty()) return false;
         gl.GenTextures(1, &fontTexture);
         gl.BindTexture(GL_TEXTURE_2D, fontTexture);
         gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width, atlas.height, 0, GL_RED, GL_UNSIGNED_BYTE,
-                      atlas.pixels);
+                      atlas.pixels.data());
         gl.GenerateMipmap(GL_TEXTURE_2D);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return true;
     }
 
     void destroyTargets() {
