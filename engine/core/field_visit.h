@@ -11,8 +11,11 @@
 //
 // Field types: bool, int, float, std::string, glm::vec2/3/4, glm::quat (Euler
 // degrees in files), enums (a number, or a name where EnumNames<E> lists them),
-// Ref<GameObject>, Ref<SomeComponent>, List<T>, Shared<T>, std::array<T, N>, and
-// records with their own visit().
+// Ref<GameObject>, Ref<SomeComponent>, List<T>, Shared<T>, std::array<T, N>,
+// DefinedName<K> and NameRef<K> (below), and records with their own visit(); a
+// record may also have `std::string check(std::string& at) const`, run once it
+// is read: a non-empty result is a load error at the record (or at the record's
+// place extended by `at`, such as "/lathe/3").
 #pragma once
 
 #include "engine/core/list.h"
@@ -20,6 +23,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <unordered_map>
 
 namespace era {
@@ -32,6 +36,21 @@ template <class E>
 struct EnumNames {
     static constexpr const char* const* names = nullptr;
     static constexpr int count = 0;
+};
+
+// Names one part of a scene defines and others refer to (a ShapeLibrary's shapes,
+// a renderer's `shape`), read as strings. The scene reader collects both over a
+// whole build, includes and templates too, so a reference to a name nothing
+// defines, or a name defined twice, is a load error at its place in the file.
+// `Kind` gives `static constexpr const char* kWhat` ("shape") for messages and
+// `kDefinedBy` (the component type that defines them).
+template <class Kind>
+struct DefinedName {
+    std::string name;
+};
+template <class Kind>
+struct NameRef {
+    std::string name;  // empty: none
 };
 
 class CopyFixup;

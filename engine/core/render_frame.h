@@ -34,10 +34,38 @@ class GameObject;
 
 enum class Primitive : uint8_t { Box, Sphere, Capsule, Cylinder, Cone, Plane };
 
+// A triangle mesh as the renderer takes it: positions in the unit cube, outward normals.
+struct MeshVertex {
+    glm::vec3 position;
+    glm::vec3 normal;
+};
+
+struct MeshData {
+    std::vector<MeshVertex> vertices;
+    std::vector<uint16_t> indices;  // triangles
+};
+
+// A scene's own shape (a lathe or an extrusion from a ShapeLibrary), made once
+// on the CPU and kept by its library. `key` is a hash of the mesh's contents: a
+// renderer uploads a shape the first time it draws that key, and keeps it, so a
+// reloaded scene's identical shapes are not uploaded again.
+struct ShapeMesh {
+    MeshData mesh;
+    uint64_t key = 0;
+};
+
+// A print on a mesh, computed where it is drawn from the shape's own unit-cube
+// coordinates, so it moves and scales with the piece.
+enum class Pattern : uint8_t { None, Dots, Stripes, Plaid, Checks, Zigzag, Swirl };
+
 struct MeshDraw {
     Primitive primitive = Primitive::Box;
     glm::mat4 model{1.0f};  // unit primitive (fits in a 1 x 1 x 1 cube) to world
     glm::vec4 color{1.0f};
+    const ShapeMesh* shape = nullptr;  // set: drawn instead of the primitive
+    Pattern pattern = Pattern::None;
+    glm::vec4 patternColor{1.0f};      // alpha: how strongly the print covers the colour
+    float patternScale = 8.0f;         // repeats across the unit cube
 };
 
 struct CameraView {

@@ -6,7 +6,9 @@
 // (enabled); it marks the parts of a character model that move with its bones.
 // Renderers and cameras register with the RenderSystem when they join a scene;
 // only enabled renderers on active scene objects are drawn (templates never).
-// Scene files name the shape: "mesh": "Capsule".
+// Scene files name the shape: "mesh": "Capsule", or a ShapeLibrary's shape:
+// "shape": "skirt poodle", drawn instead of the primitive. A print ("pattern")
+// is drawn on either, from the shape's own unit-cube coordinates.
 #pragma once
 
 #include "engine/core/component.h"
@@ -14,9 +16,11 @@
 #include "engine/core/field_visit.h"
 #include "engine/core/list.h"
 #include "engine/core/render_frame.h"
+#include "engine/render/shape_library.h"
 
 #include <glm/glm.hpp>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,10 +36,21 @@ struct EnumNames<Primitive> {
     static constexpr int count = 6;
 };
 
+template <>
+struct EnumNames<Pattern> {
+    static constexpr const char* const list[] = {"None", "Dots", "Stripes", "Plaid", "Checks", "Zigzag", "Swirl"};
+    static constexpr const char* const* names = list;
+    static constexpr int count = 7;
+};
+
 class MeshRenderer : public Component {
 public:
     ERA_COMPONENT(MeshRenderer)
     Primitive mesh = Primitive::Box;
+    NameRef<ShapeNames> shape;  // set: this library shape is drawn instead of `mesh`
+    Pattern pattern = Pattern::None;
+    glm::vec4 patternColor{1.0f};
+    float patternScale = 8.0f;  // repeats across the shape's own size
     glm::vec4 color{1.0f};
     glm::vec3 offset{0.0f};   // local offset of the shape from its object
     glm::vec3 scale{1.0f};    // local size of the shape (the object's scale applies on top)
@@ -51,6 +66,10 @@ public:
         v("offset", offset);
         v("scale", scale);
         v("bone", bone);
+        v("shape", shape);
+        v("pattern", pattern);
+        v("patternColor", patternColor);
+        v("patternScale", patternScale);
     }
     // The object whose transform places the shape.
     const GameObject& placement() const {
@@ -59,6 +78,14 @@ public:
     }
     void onEnterScene() override;
     void onLeaveScene() override;
+
+private:
+    friend class RenderSystem;
+    // The mesh `shape` named when the render system last looked, kept until
+    // its shape libraries change or the name does.
+    mutable const ShapeMesh* resolvedShape_ = nullptr;
+    mutable uint64_t resolvedEpoch_ = ~uint64_t(0);
+    mutable std::string resolvedName_;
 };
 
 class SkinnedMeshRenderer : public MeshRenderer {
@@ -112,10 +139,26 @@ public:
     const std::vector<SpriteShape>* spriteShapes(const std::string& name) const;
     SpriteLibrary* libraryWith(const std::string& name) const;
 
+    // Shape libraries: the mesh of a named shape from the first library that
+    // has it (nullptr: none has). The epoch changes whenever a library joins
+    // or leaves, so what was looked up before can be looked up again.
+    void addShapeLibrary(ShapeLibrary* library);
+    void removeShapeLibrary(ShapeLibrary* library);
+    const ShapeMesh* shapeMesh(const std::string& name) const;
+    uint64_t shapeEpoch() const { return shapeEpoch_; }
+    // The renderer's shape, looked up only when its name or the libraries changed.
+    const ShapeMesh* shapeOf(const MeshRenderer& renderer) const;
+    // A MeshDraw of the renderer as it is placed by `model`.
+    MeshDraw drawOf(const MeshRenderer& renderer, const glm::mat4& model) const;
+
     WalkedList<MeshRenderer*> renderers;
     WalkedList<Camera*> cameras;
     WalkedList<TextMesh*> worldTexts;
     WalkedList<SpriteLibrary*> libraries;  // in the order they joined the scene
+    WalkedList<ShapeLibrary*> shapeLibraries;
+
+private:
+    uint64_t shapeEpoch_ = 0;
 };
 
 }  // namespace era

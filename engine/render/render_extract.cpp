@@ -1,6 +1,7 @@
 // render_extract.cpp - the 3D part of the render frame, read from the scene, and sprite lookup.
 #include "engine/core/game_object.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/shape_library.h"
 #include "engine/render/sprite_library.h"
 #include "engine/render/text_mesh.h"
 
@@ -29,11 +30,7 @@ void RenderSystem::extract(const Time&, RenderFrame& out) {
     for (const MeshRenderer* r : renderers) {
         const GameObject* o = r->owner();
         if (!r->enabled || !o || o->isTemplate || o->pendingDestroy || !o->activeInHierarchy()) continue;
-        MeshDraw d;
-        d.primitive = r->mesh;
-        d.model = shapeMatrix(*r, r->placement().transform.localToWorldMatrix(stamp));
-        d.color = r->color;
-        out.meshes.push_back(d);
+        out.meshes.push_back(drawOf(*r, shapeMatrix(*r, r->placement().transform.localToWorldMatrix(stamp))));
     }
 
     for (const TextMesh* label : worldTexts) {
@@ -48,6 +45,46 @@ void RenderSystem::extract(const Time&, RenderFrame& out) {
         w.color = label->color;
         out.worldTexts.push_back(std::move(w));
     }
+}
+
+MeshDraw RenderSystem::drawOf(const MeshRenderer& r, const glm::mat4& model) const {
+    MeshDraw d;
+    d.primitive = r.mesh;
+    d.model = model;
+    d.color = r.color;
+    d.shape = shapeOf(r);
+    d.pattern = r.pattern;
+    d.patternColor = r.patternColor;
+    d.patternScale = r.patternScale;
+    return d;
+}
+
+void RenderSystem::addShapeLibrary(ShapeLibrary* library) {
+    if (shapeLibraries.contains(library)) return;
+    shapeLibraries.add(library);
+    ++shapeEpoch_;
+}
+
+void RenderSystem::removeShapeLibrary(ShapeLibrary* library) {
+    shapeLibraries.remove(library);
+    ++shapeEpoch_;
+}
+
+const ShapeMesh* RenderSystem::shapeMesh(const std::string& name) const {
+    for (const ShapeLibrary* lib : shapeLibraries) {
+        if (const ShapeMesh* m = lib->mesh(name)) return m;
+    }
+    return nullptr;
+}
+
+const ShapeMesh* RenderSystem::shapeOf(const MeshRenderer& r) const {
+    if (r.shape.name.empty()) return nullptr;
+    if (r.resolvedEpoch_ != shapeEpoch_ || r.resolvedName_ != r.shape.name) {
+        r.resolvedShape_ = shapeMesh(r.shape.name);
+        r.resolvedEpoch_ = shapeEpoch_;
+        r.resolvedName_ = r.shape.name;
+    }
+    return r.resolvedShape_;
 }
 
 SpriteLibrary* RenderSystem::libraryWith(const std::string& name) const {
@@ -70,12 +107,21 @@ void RenderSystem::collectMeshes(const GameObject& root, std::vector<MeshDraw>& 
         for (const auto& c : o.components()) {
             const auto* r = componentCast<const MeshRenderer>(c.get());
             if (!r || !r->enabled) continue;
-            MeshDraw d;
-            d.primitive = r->mesh;
             // Bone-bound shapes are placed in the world, like the rest of an icon's pieces.
-            d.model = shapeMatrix(*r, r->bone ? r->bone->transform.localToWorldMatrix() : toRoot);
-            d.color = r->color;
-            out.push_back(d);
+            const glm::mat4 model = shapeMatrix(*r, r->bone ? r->bone->transform.localToWorldMatrix() : toRoot);
+            const RenderSystem* system = RenderSystem::of(*r);
+            if (system) {
+                out.push_back(system->drawOf(*r, model));
+            } else {
+                MeshDraw d;
+                d.primitive = r->mesh;
+                d.model = model;
+                d.color = r->color;
+                d.pattern = r->pattern;
+                d.patternColor = r->patternColor;
+                d.patternScale = r->patternScale;
+                out.push_back(d);
+            }
         }
         for (const Transform* child : o.transform.children()) {
             const GameObject& g = child->gameObject();

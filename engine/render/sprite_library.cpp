@@ -118,11 +118,14 @@ const std::vector<MeshDraw>* SpriteLibrary::iconMeshes(const std::string& name, 
     const SpriteDef& def = sprites.vector()[static_cast<size_t>(c->index)];
     const GameObject* icon = def.icon.get();
     if (!icon) return nullptr;
-    if (!c->iconBuilt || c->iconFor != def.icon) {
+    const RenderSystem* system = RenderSystem::of(*this);
+    const uint64_t shapeEpoch = system ? system->shapeEpoch() : 0;
+    if (!c->iconBuilt || c->iconFor != def.icon || c->iconShapeEpoch != shapeEpoch) {
         c->icon.clear();
         RenderSystem::collectMeshes(*icon, c->icon);
         c->iconView = frameIcon(c->icon, def.iconEuler, def.iconZoom);
         c->iconFor = def.icon;
+        c->iconShapeEpoch = shapeEpoch;
         c->iconBuilt = true;
     }
     view = c->iconView;

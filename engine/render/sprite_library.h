@@ -73,7 +73,8 @@ public:
     const std::vector<SpriteShape>* shapes(const std::string& name) const;
     // The icon object's meshes (in its own space) and a view-projection that
     // frames them in a -1..1 square: turned by iconEuler, zoomed by iconZoom,
-    // depth -1 nearest. Collected the first time it is asked for.
+    // depth -1 nearest. Collected the first time it is asked for, and again
+    // when the scene's shape libraries change.
     const std::vector<MeshDraw>* iconMeshes(const std::string& name, glm::mat4& view) const;
 
 private:
@@ -86,6 +87,7 @@ private:
         std::vector<MeshDraw> icon;
         glm::mat4 iconView{1.0f};
         Ref<GameObject> iconFor;
+        uint64_t iconShapeEpoch = 0;  // the shape libraries its meshes were looked up in
         bool iconBuilt = false;
     };
     Cache* entry(const std::string& name) const;

@@ -9,6 +9,7 @@
 // Field types: bool, int, float, std::string, glm::vec2/3/4, glm::quat (Euler
 // degrees in files), enums (a number, or a name where EnumNames<E> lists them),
 // CueName and MusicName (checked against the lists of core/sound_names.h),
+// DefinedName and NameRef (checked against each other over the whole build),
 // Ref<GameObject>, Ref<SomeComponent> (an object path; the component is found on
 // that object), List<T>, Shared<T>, std::array<T, N>, and records with their own
 // visit(). Fields absent from a file keep their default.
@@ -28,6 +29,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -77,6 +79,22 @@ const char* jsonKindName(const nlohmann::json& j);
 // otherwise arrive as infinity and spread NaN through transforms and physics).
 bool jsonToFloat(const nlohmann::json& j, float& out);
 
+// The names a build defines and the references to them (DefinedName, NameRef),
+// checked once everything is read.
+struct SceneNames {
+    struct Place {
+        std::string file, pointer;
+    };
+    struct Use {
+        const char* kind;
+        const char* definedBy;
+        std::string name;
+        Place place;
+    };
+    std::map<std::string, std::map<std::string, Place, std::less<>>, std::less<>> defined;  // kind -> name
+    std::vector<Use> uses;
+};
+
 class JsonFieldReader {
 public:
     // Resolves an object path to an object (nullptr if none).
@@ -88,8 +106,9 @@ public:
         std::function<std::string(GameObject*)> assign;  // returns an error, or ""
     };
 
-    JsonFieldReader(const std::string& file, std::vector<PendingRef>& refs)
-        : file_(file), refs_(refs) {
+    // Without `names`, defined names and references are read but not checked.
+    JsonFieldReader(const std::string& file, std::vector<PendingRef>& refs, SceneNames* names = nullptr)
+        : file_(file), refs_(refs), names_(names) {
         path_.reserve(128);
         consumed_.reserve(64);
     }
@@ -329,10 +348,33 @@ private:
         requires VisitableRecord<T>
     void read(const nlohmann::json& j, const std::string& p, T& record, const char*) {
         readObject(j, p, record);
+        if constexpr (requires(const T& t, std::string& at) { t.check(at); }) {
+            std::string at;
+            std::string what = record.check(at);
+            if (!what.empty()) fail(p + at, what);
+        }
+    }
+    template <class K>
+    void read(const nlohmann::json& j, const std::string& p, DefinedName<K>& v, const char*) {
+        read(j, p, v.name, nullptr);
+        if (v.name.empty()) fail(p, std::string("expected the ") + K::kWhat + "'s name");
+        if (!names_) return;
+        auto& defined = names_->defined[K::kWhat];
+        auto [it, added] = defined.try_emplace(v.name, SceneNames::Place{file_, p});
+        if (!added) {
+            fail(p, std::string("a ") + K::kWhat + " named \"" + v.name + "\" is already defined at " +
+                        it->second.file + ": " + it->second.pointer);
+        }
+    }
+    template <class K>
+    void read(const nlohmann::json& j, const std::string& p, NameRef<K>& v, const char*) {
+        read(j, p, v.name, nullptr);
+        if (names_ && !v.name.empty()) names_->uses.push_back({K::kWhat, K::kDefinedBy, v.name, {file_, p}});
     }
 
     std::string file_;
     std::vector<PendingRef>& refs_;
+    SceneNames* names_;
     std::vector<Frame> frames_;
     std::string path_;                    // the JSON pointer being read
     std::vector<const char*> consumed_;  // field names of the open frames

@@ -217,6 +217,7 @@ struct Builder {
     fs::path contentRoot;
     BuiltScene scene;
     std::vector<JsonFieldReader::PendingRef> refs;
+    SceneNames names;
     std::vector<std::string> fileStack;  // the files being read, as identity() keys
     std::set<std::string> includedFiles;
     // One reader per file: a reader per object cost more than the object itself.
@@ -483,7 +484,7 @@ struct Builder {
 
     JsonFieldReader& readerFor(const std::string& file) {
         auto it = readers.find(file);
-        if (it == readers.end()) it = readers.emplace(file, std::make_unique<JsonFieldReader>(file, refs)).first;
+        if (it == readers.end()) it = readers.emplace(file, std::make_unique<JsonFieldReader>(file, refs, &names)).first;
         return *it->second;
     }
 
@@ -606,6 +607,13 @@ struct Builder {
             std::string error = ref.assign(target);
             if (!error.empty()) throw SceneError(fileOf(ref), ref.pointer, error);
         }
+        for (const SceneNames::Use& use : names.uses) {
+            auto kind = names.defined.find(use.kind);
+            if (kind != names.defined.end() && kind->second.count(use.name)) continue;
+            throw SceneError(use.place.file, use.place.pointer,
+                             std::string("unknown ") + use.kind + " \"" + use.name + "\" (no " + use.definedBy +
+                                 " in the scene or its includes defines it)");
+        }
     }
     std::string fileOf(const JsonFieldReader::PendingRef& ref) const { return ref.file; }
 };
@@ -622,7 +630,7 @@ BuiltScene buildSceneText(const std::string& text, const std::string& displayNam
                           const SceneSource& source) {
     const SceneFiles& files = source.files ? *source.files : diskSceneFiles();
     Builder b{registry, files, folderPath(source.contentRoot.empty() ? baseDir : source.contentRoot),
-              {}, {}, {Builder::identity(displayName)}, {}, {}, {}, 0};
+              {}, {}, {}, {Builder::identity(displayName)}, {}, {}, {}, 0};
     if (text.size() > SceneLimits::kMaxFileBytes) {
         throw SceneError(displayName, "", "larger than " + std::to_string(SceneLimits::kMaxFileBytes) + " bytes");
     }

@@ -5,6 +5,7 @@
 #include "engine/fx/particle_system.h"
 #include "engine/physics/physics.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/shape_library.h"
 #include "engine/serialize/registry.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
@@ -18,6 +19,7 @@ void registerEngineComponents(ComponentRegistry& r) {
     r.add<Text>();
     r.add<TextMesh>();
     r.add<SpriteLibrary>();
+    r.add<ShapeLibrary>();
     r.add<BoxCollider>();
     r.add<Rigidbody>();
     r.add<Joint>();

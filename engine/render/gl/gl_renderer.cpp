@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <unordered_map>
 
 namespace era {
 
@@ -25,10 +26,14 @@ uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 out vec3 vWorld;
 out vec3 vNormal;
+out vec3 vLocal;
+out vec3 vLocalNormal;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
     vNormal = uNormalMatrix * aNormal;
+    vLocal = aPosition;
+    vLocalNormal = aNormal;
     gl_Position = uViewProj * world;
 }
 )";
@@ -38,11 +43,67 @@ const char* kMeshFragment = R"(#version 300 es
 precision highp float;
 in vec3 vWorld;
 in vec3 vNormal;
+in vec3 vLocal;        // the shape's own unit-cube coordinates: prints are drawn in them
+in vec3 vLocalNormal;
 uniform vec4 uColor;
 uniform vec3 uLightDirection;  // the way the light travels
 uniform vec4 uEye;             // camera position (w = 1) or direction towards it (w = 0)
+uniform int uPattern;          // 0 none, 1 dots, 2 stripes, 3 plaid, 4 checks, 5 zigzag, 6 swirl
+uniform vec4 uPatternColor;    // alpha: how strongly the print covers the colour
+uniform float uPatternScale;   // repeats across the unit cube
 out vec4 fragColor;
+
+// Coverage of the side of an edge at signed distance d, antialiased over w.
+float cover(float d, float w) { return clamp(0.5 - d / max(w, 1e-5), 0.0, 1.0); }
+// Bands of `width` (of a period of 1) centred on whole numbers.
+float stripe(float t, float width, float w) { return cover(abs(fract(t + 0.5) - 0.5) - 0.5 * width, w); }
+// A square wave of period 1, -1 or 1, softened over w.
+float square(float t, float w) { return clamp((abs(fract(t) - 0.5) - 0.25) * 2.0 / max(w, 1e-5), -1.0, 1.0); }
+
+// A flat print over one projection of the shape; p in repeats, w a pixel in them.
+// No derivatives in here: the caller may skip projections per fragment.
+float flatPrint(vec2 p, vec2 w) {
+    if (uPattern == 1) {  // polka dots, every other row shifted by half
+        vec2 q = p;
+        q.x += 0.5 * mod(floor(q.y), 2.0);
+        return cover(length(fract(q) - 0.5) - 0.28, max(w.x, w.y));
+    }
+    if (uPattern == 3) {  // plaid: broad crossing bands, darker where they cross, and a fine line
+        float bands = 0.5 * (stripe(p.x, 0.36, w.x) + stripe(p.y, 0.36, w.y));
+        float line = max(stripe(p.x + 0.5, 0.07, w.x), stripe(p.y + 0.5, 0.07, w.y));
+        return max(bands, line);
+    }
+    if (uPattern == 5) {  // zigzag bands
+        return stripe(p.y + abs(fract(p.x) - 0.5), 0.45, w.x + w.y);
+    }
+    // swirl: each cell of two repeats turns a spiral about its centre
+    vec2 c = fract(p * 0.5) - 0.5;
+    float r = max(length(c), 1e-3);
+    float s = sin(3.0 * atan(c.y, c.x) + 22.0 * r);
+    float ws = sqrt(484.0 + 9.0 / (r * r)) * 0.5 * max(w.x, w.y);
+    return clamp(0.5 + s / max(2.0 * ws, 1e-3), 0.0, 1.0);
+}
+
+float print3(vec3 p, vec3 w) {
+    if (uPattern == 2) return stripe(p.y, 0.5, w.y);                            // horizontal stripes
+    if (uPattern == 4) return 0.5 - 0.5 * square(p.x, w.x) * square(p.y, w.y) * square(p.z, w.z);  // checks
+    // The others are flat: drawn on the plane the surface faces most, blended where it turns.
+    vec3 k = pow(abs(normalize(vLocalNormal)), vec3(6.0));
+    k /= (k.x + k.y + k.z);
+    float m = 0.0;
+    if (k.x > 0.01) m += k.x * flatPrint(p.zy, w.zy);
+    if (k.y > 0.01) m += k.y * flatPrint(p.xz, w.xz);
+    if (k.z > 0.01) m += k.z * flatPrint(p.xy, w.xy);
+    return m;
+}
+
 void main() {
+    vec3 base = uColor.rgb;
+    if (uPattern != 0) {
+        vec3 p = vLocal * uPatternScale;
+        vec3 w = fwidth(p);
+        base = mix(base, uPatternColor.rgb, print3(p, w) * uPatternColor.a);
+    }
     vec3 n = normalize(vNormal);
     vec3 toEye = normalize(uEye.xyz - vWorld * uEye.w);
     if (dot(n, toEye) < 0.0) n = -n;  // open shapes (the plane) seen from behind
@@ -53,7 +114,7 @@ void main() {
     // A soft fill from the eye keeps faces turned away from the sun readable.
     float fill = 0.2 * facing;
     float rim = pow(1.0 - facing, 3.0) * 0.22;
-    vec3 lit = uColor.rgb * (ambient + 0.6 * diffuse + fill) + vec3(rim);
+    vec3 lit = base * (ambient + 0.6 * diffuse + fill) + vec3(rim);
     fragColor = vec4(lit, uColor.a);
 }
 )";
@@ -216,6 +277,7 @@ struct GlRenderer::Impl {
     struct {
         GLuint program = 0;
         GLint viewProj = -1, model = -1, normalMatrix = -1, color = -1, light = -1, eye = -1;
+        GLint pattern = -1, patternColor = -1, patternScale = -1;
     } mesh;
     struct {
         GLuint program = 0;
@@ -227,6 +289,8 @@ struct GlRenderer::Impl {
         GLsizei indexCount = 0;
     };
     std::array<GpuMesh, 6> meshes{};
+    // Library shapes, uploaded the first time a frame draws them, by content key.
+    std::unordered_map<uint64_t, GpuMesh> shapeMeshes;
 
     GLuint flatVao = 0, flatVbo = 0, flatIbo = 0;
     std::vector<FlatVertex> flatVertices;
@@ -307,6 +371,9 @@ struct GlRenderer::Impl {
         mesh.color = gl.GetUniformLocation(mesh.program, "uColor");
         mesh.light = gl.GetUniformLocation(mesh.program, "uLightDirection");
         mesh.eye = gl.GetUniformLocation(mesh.program, "uEye");
+        mesh.pattern = gl.GetUniformLocation(mesh.program, "uPattern");
+        mesh.patternColor = gl.GetUniformLocation(mesh.program, "uPatternColor");
+        mesh.patternScale = gl.GetUniformLocation(mesh.program, "uPatternScale");
 
         flat.program = link(kFlatVertex, kFlatFragment, error);
         if (!flat.program) return false;
@@ -475,18 +542,38 @@ struct GlRenderer::Impl {
         gl.DepthMask(GL_TRUE);
     }
 
+    const GpuMesh* gpuMesh(const MeshDraw& draw) {
+        if (!draw.shape) {
+            size_t index = size_t(draw.primitive);
+            return index < meshes.size() ? &meshes[index] : nullptr;
+        }
+        auto it = shapeMeshes.find(draw.shape->key);
+        if (it == shapeMeshes.end()) {
+            GpuMesh gpu;
+            uploadMesh(gpu, draw.shape->mesh);
+            it = shapeMeshes.emplace(draw.shape->key, gpu).first;
+        }
+        return &it->second;
+    }
+
     void drawMesh(const MeshDraw& draw, const glm::vec4& tint) {
-        size_t index = size_t(draw.primitive);
-        if (index >= meshes.size()) return;
         glm::vec4 color = draw.color * tint;
         if (color.a <= 0.0f) return;
+        const GpuMesh* gpu = gpuMesh(draw);
+        if (!gpu || gpu->indexCount == 0) return;
         glm::mat3 normals = normalMatrix(draw.model);
         gl.UniformMatrix4fv(mesh.model, 1, GL_FALSE, glm::value_ptr(draw.model));
         gl.UniformMatrix3fv(mesh.normalMatrix, 1, GL_FALSE, glm::value_ptr(normals));
         gl.Uniform4fv(mesh.color, 1, glm::value_ptr(color));
-        const GpuMesh& gpu = meshes[index];
-        gl.BindVertexArray(gpu.vao);
-        gl.DrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_SHORT, nullptr);
+        const int pattern = int(draw.pattern);
+        gl.Uniform1i(mesh.pattern, pattern);
+        if (pattern != 0) {
+            glm::vec4 print = draw.patternColor * glm::vec4(glm::vec3(tint), 1.0f);
+            gl.Uniform4fv(mesh.patternColor, 1, glm::value_ptr(print));
+            gl.Uniform1f(mesh.patternScale, draw.patternScale);
+        }
+        gl.BindVertexArray(gpu->vao);
+        gl.DrawElements(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_SHORT, nullptr);
     }
 
     // Opaque meshes near to far, so hidden fragments fail the depth test early;
@@ -745,12 +832,15 @@ struct GlRenderer::Impl {
     void shutdown() {
         if (!ready) return;
         destroyTargets();
-        for (GpuMesh& m : meshes) {
+        auto release = [&](GpuMesh& m) {
             gl.DeleteVertexArrays(1, &m.vao);
             gl.DeleteBuffers(1, &m.vbo);
             gl.DeleteBuffers(1, &m.ibo);
             m = {};
-        }
+        };
+        for (GpuMesh& m : meshes) release(m);
+        for (auto& entry : shapeMeshes) release(entry.second);
+        shapeMeshes.clear();
         gl.DeleteVertexArrays(1, &flatVao);
         gl.DeleteBuffers(1, &flatVbo);
         gl.DeleteBuffers(1, &flatIbo);

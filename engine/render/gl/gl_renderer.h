@@ -9,7 +9,10 @@
 // A frame is drawn in this order, everything inside the letterbox (frame_math.h)
 // with dark bars outside it:
 //   1. meshes, lit by one directional light, a sky/ground ambient and a faint rim;
-//      opaque ones near to far, translucent ones (alpha < 1) after, far to near
+//      opaque ones near to far, translucent ones (alpha < 1) after, far to near;
+//      a print (MeshDraw::pattern) is computed per fragment from the mesh's own
+//      unit-cube coordinates; a library shape is uploaded the first time a frame
+//      draws it and kept, by its content key, until shutdown
 //   2. world texts, then particles (camera-facing, far ones first), blended over
 //      the meshes without writing depth
 //   3. the canvas, back to front: images (a rectangle, or the sprite's vector

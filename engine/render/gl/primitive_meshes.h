@@ -19,16 +19,6 @@
 
 namespace era {
 
-struct MeshVertex {
-    glm::vec3 position;
-    glm::vec3 normal;
-};
-
-struct MeshData {
-    std::vector<MeshVertex> vertices;
-    std::vector<uint16_t> indices;  // triangles
-};
-
 MeshData buildPrimitiveMesh(Primitive primitive);
 
 }  // namespace era
