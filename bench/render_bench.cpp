@@ -14,8 +14,9 @@
 //   draws, state_changes   per frame: GL draw calls, and the state set between
 //              them (see GlRenderer::FrameStats)
 // The arguments are the multisampling the window asks for (4 is the game's
-// default) and whether meshes are batched (1, the game's way; 0 draws each mesh
-// on its own: the yardstick the batching is measured against in the same run).
+// default) and how meshes are drawn: 2 the game's way (batched, with a depth
+// pre-pass), 1 batched without the pre-pass, 0 one draw per mesh (the yardstick
+// the batching is measured against in the same run).
 // Without a display the benchmark reports an error and measures nothing.
 #include "app/played_game.h"
 #include "engine/core/log.h"
@@ -52,6 +53,7 @@ void BM_WindowFrame(benchmark::State& state) {
     options.resizable = false;
     options.msaaSamples = static_cast<int>(state.range(0));
     options.batchMeshes = state.range(1) != 0;
+    options.depthPrepass = state.range(1) == 2;
     options.multisampleInSoftware = true;  // measure what multisampling costs here
     auto window = era::SdlWindow::create(options, reason);
     if (!window) {
@@ -92,8 +94,9 @@ BENCHMARK(BM_WindowFrame)
     ->ArgNames({"msaa", "batch"})
     ->Args({0, 0})
     ->Args({0, 1})
+    ->Args({0, 2})
     ->Args({4, 0})
-    ->Args({4, 1})
+    ->Args({4, 2})
     ->Iterations(1200)
     ->Unit(benchmark::kMillisecond);
 

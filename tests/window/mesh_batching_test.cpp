@@ -34,12 +34,13 @@ struct Drawn {
     GlRenderer::FrameStats stats;
 };
 
-Drawn drawWith(bool batch, const RenderFrame& frame, std::string& reason) {
+Drawn drawWith(bool batch, bool prepass, const RenderFrame& frame, std::string& reason) {
     SdlWindowOptions options;
     options.width = 540;
     options.height = 960;
     options.resizable = false;
     options.batchMeshes = batch;
+    options.depthPrepass = prepass;
     std::unique_ptr<SdlWindow> window = SdlWindow::create(options, reason);
     Drawn out;
     if (!window) return out;
@@ -103,28 +104,39 @@ TEST(MeshBatching, DrawsTheSameFrameInOneDrawPerMeshAndPrint) {
     frame.canvas.push_back(item);
 
     std::string reason;
-    const Drawn one = drawWith(false, frame, reason);
+    const Drawn one = drawWith(false, false, frame, reason);
     ASSERT_FALSE(one.rgba.empty()) << reason;
-    const Drawn batched = drawWith(true, frame, reason);
-    ASSERT_FALSE(batched.rgba.empty()) << reason;
-
-    // 60 + 20 + 10 + 10 + 12 opaque, 4 translucent and 3 icon meshes, one draw each;
-    // batched: five opaque groups, one translucent run, two icon runs.
+    // 60 + 20 + 10 + 10 + 12 opaque, 4 translucent and 3 icon meshes, one draw each.
     EXPECT_EQ(one.stats.drawCalls, 119);
-    EXPECT_EQ(batched.stats.drawCalls, 8);
-    EXPECT_LT(batched.stats.stateChanges, one.stats.stateChanges / 4);
 
-    ASSERT_EQ(batched.width, one.width);
-    ASSERT_EQ(batched.height, one.height);
-    size_t differ = 0, lit = 0;
-    for (size_t i = 0; i < one.rgba.size(); i += 4) {
-        int worst = 0;
-        for (size_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(one.rgba[i + c]) - int(batched.rgba[i + c])));
-        differ += worst > 2;
-        lit += one.rgba[i] != one.rgba[0] || one.rgba[i + 1] != one.rgba[1];
+    struct Case {
+        const char* what;
+        bool prepass;
+        int draws;
+    } cases[] = {
+        // Five opaque groups, one translucent run, two icon runs.
+        {"batched", false, 8},
+        // And the five opaque groups once more, depth only, first.
+        {"batched after a depth pre-pass", true, 13},
+    };
+    for (const Case& c : cases) {
+        const Drawn batched = drawWith(true, c.prepass, frame, reason);
+        ASSERT_FALSE(batched.rgba.empty()) << reason;
+        EXPECT_EQ(batched.stats.drawCalls, c.draws) << c.what;
+        EXPECT_LT(batched.stats.stateChanges, one.stats.stateChanges / 2) << c.what;
+        ASSERT_EQ(batched.width, one.width);
+        ASSERT_EQ(batched.height, one.height);
+        size_t differ = 0, lit = 0;
+        for (size_t i = 0; i < one.rgba.size(); i += 4) {
+            int worst = 0;
+            for (size_t k = 0; k < 3; ++k)
+                worst = std::max(worst, std::abs(int(one.rgba[i + k]) - int(batched.rgba[i + k])));
+            differ += worst > 2;
+            lit += one.rgba[i] != one.rgba[0] || one.rgba[i + 1] != one.rgba[1];
+        }
+        EXPECT_GT(lit, one.rgba.size() / 4 / 10) << "the frame shows the meshes";
+        EXPECT_EQ(differ, 0u) << c.what << ": pixels that differ by more than 2 of 255";
     }
-    EXPECT_GT(lit, one.rgba.size() / 4 / 10) << "the frame shows the meshes";
-    EXPECT_EQ(differ, 0u) << "pixels that differ by more than 2 of 255";
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ using GlGetProc = void* (*)(const char* name);
     X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                                       \
     X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)                     \
     X(PFNGLCLEARPROC, Clear)                                                       \
+    X(PFNGLCOLORMASKPROC, ColorMask)                                               \
     X(PFNGLCLEARCOLORPROC, ClearColor)                                             \
     X(PFNGLCLEARDEPTHFPROC, ClearDepthf)                                           \
     X(PFNGLCOMPILESHADERPROC, CompileShader)                                       \

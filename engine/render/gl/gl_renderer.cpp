@@ -613,7 +613,7 @@ struct GlRenderer::Impl {
         meshRuns.push_back({gpu, pattern, depthWrite, GLsizei(meshInstances.size() - 1), 1});
     }
 
-    void flushMeshes() {
+    void flushMeshes(bool prepass = false) {
         if (meshRuns.empty()) {
             meshInstances.clear();
             return;
@@ -623,6 +623,23 @@ struct GlRenderer::Impl {
                       meshInstances.data(), GL_STREAM_DRAW);
         ++stats.stateChanges;
         const GpuMesh* boundMesh = nullptr;
+        if (prepass) {
+            // Depth first, colour off: the shading pass then lights each pixel once.
+            gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+            for (const MeshRun& run : meshRuns) {
+                if (!run.depthWrite) break;  // the translucent ones come last
+                if (run.gpu != boundMesh) {
+                    gl.BindVertexArray(run.gpu->vao);
+                    boundMesh = run.gpu;
+                    ++stats.stateChanges;
+                }
+                pointInstances(size_t(run.first) * sizeof(MeshInstance));
+                gl.DrawElementsInstanced(GL_TRIANGLES, run.gpu->indexCount, GL_UNSIGNED_SHORT, nullptr, run.count);
+                ++stats.drawCalls;
+            }
+            gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            stats.stateChanges += 2;
+        }
         int boundPattern = -1;
         bool depthWrite = true;
         for (const MeshRun& run : meshRuns) {
@@ -687,7 +704,7 @@ struct GlRenderer::Impl {
             return a.distance < b.distance;
         });
         for (const SortedMesh& m : meshOrder) queueMesh(*m.draw, m.gpu, tint, !m.translucent);
-        flushMeshes();
+        flushMeshes(options.batchMeshes && options.depthPrepass);
     }
 
     // ---- Flat quads ----

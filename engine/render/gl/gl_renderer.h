@@ -49,6 +49,8 @@ struct GlRendererOptions {
     // Opaque meshes grouped by print and mesh, each group one instanced draw. Off:
     // one draw per mesh, near to far (the benchmark's and the tests' yardstick).
     bool batchMeshes = true;
+    // With batching: the opaque meshes' depth first, so each pixel is lit once.
+    bool depthPrepass = true;
 };
 
 class GlRenderer {
