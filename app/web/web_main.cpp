@@ -10,8 +10,8 @@
 //                         and the frame, the stored level and the level's year
 //   eraPage.firstFrame()  called once the first frame is drawn (hides the loading indicator)
 //   eraPage.fail(text)    called when the game cannot start (no WebGL 2, a bad scene)
-//   window.eraStartup     when start-up reached main, had the audio (effects
-//                         decoded), had the renderer (shaders
+//   window.eraStartup     when start-up reached main, had the audio (device; its
+//                         effects are decoded after the first frame), had the renderer (shaders
 //                         compiled, font uploaded), had the scene loaded, and drew
 //                         the first frame: ms since navigation
 // What the browser test calls directly on Module:
@@ -135,6 +135,8 @@ void step() {
         g.drawn = true;
         era_startup_mark("firstFrame");
         era_page_first_frame();
+        // Between frames, not inside one: the browser shows the first frame meanwhile.
+        emscripten_async_call([](void*) { page->audio->loadEffects(); }, nullptr, 0);
     }
 
     // The game may change its target frame rate; the loop follows it.
@@ -221,8 +223,9 @@ int main() {
     g.analytics = std::make_unique<era::RecordingAnalytics>(
         std::make_unique<era::LocalStorageAnalyticsSink>(storage, kStoragePrefix));
     g.haptics = std::make_unique<era::WebHaptics>();
-    // Effects come with the first download; each era's music is fetched when its level starts.
-    g.audio = std::make_unique<era::OpenAlAudio>(app::assetsDirectory(), "assets/audio/music");
+    // Effects come with the first download, and are decoded once the first frame
+    // is up (or at the first cue); each era's music is fetched when its level starts.
+    g.audio = std::make_unique<era::OpenAlAudio>(app::assetsDirectory(), "assets/audio/music", false);
     era_startup_mark("audio");
 
     std::string reason;
