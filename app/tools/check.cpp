@@ -277,6 +277,7 @@ private:
                 fs::path file(path);
                 std::string dir = file.parent_path().empty() ? "." : file.parent_path().string();
                 source.contentRoot = dir;
+                source.namesDefinedElsewhere = true;  // the scene including the level may define its shapes
                 built = era::buildSceneText(
                     json{{"scene", "check"}, {"include", json::array({file.filename().string()})}}.dump(),
                     "(level check)", registry_, dir, source);

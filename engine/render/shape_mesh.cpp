@@ -237,10 +237,12 @@ void buildLathe(const ShapeDef& d, MeshData& m) {
         }
     }
     for (auto [top, bottom] : bands) {
+        // At a pole a band's quads are triangles: no slivers of two points at one place.
+        const bool topPole = rings[top].point.x <= kSamePoint, bottomPole = rings[bottom].point.x <= kSamePoint;
         for (int s = 0; s < n; ++s) {
             size_t a = top * ringSize + size_t(s), b = bottom * ringSize + size_t(s);
-            addTriangle(m, a, a + 1, b + 1);
-            addTriangle(m, a, b + 1, b);
+            if (!topPole) addTriangle(m, a, a + 1, b + 1);
+            if (!bottomPole) addTriangle(m, a, b + 1, b);
         }
     }
 

@@ -218,6 +218,7 @@ struct Builder {
     BuiltScene scene;
     std::vector<JsonFieldReader::PendingRef> refs;
     SceneNames names;
+    bool namesDefinedElsewhere = false;
     std::vector<std::string> fileStack;  // the files being read, as identity() keys
     std::set<std::string> includedFiles;
     // One reader per file: a reader per object cost more than the object itself.
@@ -608,6 +609,7 @@ struct Builder {
             if (!error.empty()) throw SceneError(fileOf(ref), ref.pointer, error);
         }
         for (const SceneNames::Use& use : names.uses) {
+            if (namesDefinedElsewhere) break;
             auto kind = names.defined.find(use.kind);
             if (kind != names.defined.end() && kind->second.count(use.name)) continue;
             throw SceneError(use.place.file, use.place.pointer,
@@ -630,7 +632,7 @@ BuiltScene buildSceneText(const std::string& text, const std::string& displayNam
                           const SceneSource& source) {
     const SceneFiles& files = source.files ? *source.files : diskSceneFiles();
     Builder b{registry, files, folderPath(source.contentRoot.empty() ? baseDir : source.contentRoot),
-              {}, {}, {}, {Builder::identity(displayName)}, {}, {}, {}, 0};
+              {}, {}, {}, source.namesDefinedElsewhere, {Builder::identity(displayName)}, {}, {}, {}, 0};
     if (text.size() > SceneLimits::kMaxFileBytes) {
         throw SceneError(displayName, "", "larger than " + std::to_string(SceneLimits::kMaxFileBytes) + " bytes");
     }

@@ -55,6 +55,9 @@ struct SceneSource {
     // Includes must resolve inside this folder; empty: the scene file's own folder.
     std::string contentRoot;
     const SceneFiles* files = nullptr;  // null: the disk
+    // Names used but defined nowhere in the build (a shape) are let through: a
+    // file of templates built alone, whose names the scene including it defines.
+    bool namesDefinedElsewhere = false;
 };
 
 // Throws SceneError naming the file and the place in it.

@@ -30,6 +30,8 @@ const Case kCases[] = {
     {"checkpoint-beyond-finish.scene.json", "/templates/0/components/0/checkPoints/0", "beyond the finish"},
     {"empty-level-list.scene.json", "/objects/0/components/0/levels", "level list is empty"},
     {"include-outside-root.scene.json", "/include/0", "outside the content root"},
+    {"bad-shape.scene.json", "/objects/0/components/0/shapes/0/lathe", "a lathe needs at least 2 points"},
+    {"unknown-shape.scene.json", "/objects/0/components/0/shape", "unknown shape \"lamp post\""},
 };
 
 TEST(ContentCheck, EachFaultyFileHasExactlyItsFinding) {
@@ -42,6 +44,14 @@ TEST(ContentCheck, EachFaultyFileHasExactlyItsFinding) {
         EXPECT_EQ(r.findings[0].pointer, c.pointer) << r.findings[0].text();
         EXPECT_NE(r.findings[0].message.find(c.contains), std::string::npos) << r.findings[0].text();
     }
+}
+
+// A level file checked alone may draw with shapes: the scene that includes it defines them.
+TEST(ContentCheck, ALevelFileAloneMayUseTheShapesOfTheSceneIncludingIt) {
+    app::Runtime runtime;
+    app::CheckResult r = app::checkSceneFile(fixture("check/level-with-scene-shapes.json"), runtime.registry());
+    ASSERT_TRUE(r.readable) << r.readError;
+    for (const auto& finding : r.findings) ADD_FAILURE() << finding.text();
 }
 
 TEST(ContentCheck, ListsEveryProblemNotJustTheFirst) {

@@ -7,7 +7,9 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <ostream>
 
 namespace era {
@@ -146,6 +148,66 @@ TEST_F(SdlWindowTest, DrawsFillsIconsAndTheWorldWhereTheCanvasSaysInsideTheLette
     EXPECT_LT(boxColor.b, 40);
     Rgb mirrored = px.atCanvas({-ndc.x * kCanvasWidth * 0.5f, ndc.y * kCanvasHeight * 0.5f});
     EXPECT_EQ(mirrored, sky);
+}
+
+// A print shows on the mesh it is set on and on no other, and a scene's own
+// shape is uploaded and drawn where its matrix puts it.
+TEST_F(SdlWindowTest, APrintedBoxShowsItsPrintAPlainOneDoesNotAndALibraryShapeIsDrawn) {
+    ShapeMesh quad;  // a unit square facing the camera
+    quad.mesh.vertices = {{{-0.5f, -0.5f, 0.0f}, {0, 0, -1}}, {{0.5f, -0.5f, 0.0f}, {0, 0, -1}},
+                          {{0.5f, 0.5f, 0.0f}, {0, 0, -1}}, {{-0.5f, 0.5f, 0.0f}, {0, 0, -1}}};
+    quad.mesh.indices = {0, 1, 2, 0, 2, 3};
+    quad.key = 0x5155u;
+
+    RenderFrame frame;
+    frame.camera.clearColor = {0, 0, 1, 1};
+    const glm::vec3 plainAt{-0.9f, 0.0f, 10.0f}, printedAt{0.9f, 0.0f, 10.0f}, shapeAt{0.0f, 0.0f, 10.0f};
+    MeshDraw plain{Primitive::Box, glm::scale(glm::translate(glm::mat4(1.0f), plainAt), glm::vec3(1.2f)), {1, 1, 1, 1}};
+    MeshDraw printed = plain;
+    printed.model = glm::scale(glm::translate(glm::mat4(1.0f), printedAt), glm::vec3(1.2f));
+    printed.pattern = Pattern::Checks;
+    printed.patternColor = {0, 0, 0, 1};
+    printed.patternScale = 4.0f;
+    MeshDraw shape{Primitive::Box, glm::scale(glm::translate(glm::mat4(1.0f), shapeAt), glm::vec3(0.4f)), {1, 0, 0, 1}};
+    shape.shape = &quad;
+    frame.meshes = {plain, printed, shape};
+
+    Pixels px;
+    std::string error;
+    for (int pass = 0; pass < 2; ++pass) {  // the second frame draws the shape already uploaded
+        window_->present(frame);
+        ASSERT_TRUE(window_->renderer().readLastFrame(px.rgba, px.width, px.height, error)) << error;
+    }
+    px.box = letterbox(px.width, px.height);
+    const glm::mat4 viewProj = cameraViewProjection(frame.camera, float(px.box.width) / float(px.box.height));
+    auto seen = [&](glm::vec3 world) {
+        glm::vec4 clip = viewProj * glm::vec4(world, 1.0f);
+        glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        return px.atCanvas({ndc.x * kCanvasWidth * 0.5f, ndc.y * kCanvasHeight * 0.5f});
+    };
+    // The boxes' front faces (0.6 nearer than their centres), sampled over a grid inside their edges.
+    auto spread = [&](glm::vec3 centre) {
+        int lo = 255 * 3, hi = 0;
+        for (int i = -3; i <= 3; ++i) {
+            for (int j = -3; j <= 3; ++j) {
+                Rgb c = seen(centre + glm::vec3(0.15f * float(i), 0.15f * float(j), -0.6f));
+                lo = std::min(lo, c.r + c.g + c.b);
+                hi = std::max(hi, c.r + c.g + c.b);
+            }
+        }
+        return std::make_pair(lo, hi);
+    };
+    auto [plainLo, plainHi] = spread(plainAt);
+    EXPECT_GT(plainLo, 300) << "the plain box is lit white";
+    EXPECT_LT(plainHi - plainLo, 30) << "and shows no print";
+    auto [printedLo, printedHi] = spread(printedAt);
+    EXPECT_LT(printedLo, 60) << "the print's black cells";
+    EXPECT_GT(printedHi, 300) << "between white ones";
+
+    Rgb inShape = seen(shapeAt);
+    EXPECT_GT(inShape.r, 60);
+    EXPECT_LT(inShape.g + inShape.b, 40);
+    EXPECT_EQ(seen(shapeAt + glm::vec3(0.0f, 0.35f, 0.0f)), (Rgb{0, 0, 255})) << "the square, not a box: only its size";
 }
 
 TEST_F(SdlWindowTest, TapsArriveOnceInCanvasUnitsAndTheFirstTouchIsFingerZero) {

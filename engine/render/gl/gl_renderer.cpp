@@ -19,9 +19,11 @@ namespace {
 // ---- Shaders ----------------------------------------------------------------
 
 // Meshes are drawn instanced: what differs between two draws of one mesh (its
-// place, colour and print) comes per instance; the print's kind is a uniform,
-// so a fragment runs only its own print's code.
-const char* kMeshVertex = R"(#version 300 es
+// place, colour and print's colour and scale) comes per instance. The mesh
+// shaders are compiled once per print (PATTERN 0 none, 1 dots, 2 stripes,
+// 3 plaid, 4 checks, 5 zigzag, 6 swirl): a software rasteriser runs both sides
+// of a branch, so an unprinted mesh must not carry the prints' arithmetic.
+const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in mat4 aModel;          // 2..5
@@ -30,40 +32,47 @@ layout(location = 9) in vec4 aColor;
 layout(location = 10) in vec4 aPatternColor;
 layout(location = 11) in float aPatternScale;
 uniform mat4 uViewProj;
+// The depth pre-pass and the lit pass may run different programs: their
+// depths must agree exactly.
+invariant gl_Position;
 out vec3 vWorld;
 out vec3 vNormal;
+flat out vec4 vColor;
+#if PATTERN != 0
 out vec3 vLocal;
 out vec3 vLocalNormal;
-flat out vec4 vColor;
 flat out vec4 vPatternColor;
 flat out float vPatternScale;
+#endif
 void main() {
     vec4 world = aModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
     vNormal = aNormalMatrix * aNormal;
+    vColor = aColor;
+#if PATTERN != 0
     vLocal = aPosition;
     vLocalNormal = aNormal;
-    vColor = aColor;
     vPatternColor = aPatternColor;
     vPatternScale = aPatternScale;
+#endif
     gl_Position = uViewProj * world;
 }
 )";
 
 // highp: world positions reach hundreds of units, too far for mediump.
-const char* kMeshFragment = R"(#version 300 es
+const char* kMeshFragment = R"(
 precision highp float;
 in vec3 vWorld;
 in vec3 vNormal;
-in vec3 vLocal;        // the shape's own unit-cube coordinates: prints are drawn in them
-in vec3 vLocalNormal;
 flat in vec4 vColor;
-flat in vec4 vPatternColor;    // alpha: how strongly the print covers the colour
-flat in float vPatternScale;   // repeats across the unit cube
 uniform vec3 uLightDirection;  // the way the light travels
 uniform vec4 uEye;             // camera position (w = 1) or direction towards it (w = 0)
-uniform int uPattern;          // 0 none, 1 dots, 2 stripes, 3 plaid, 4 checks, 5 zigzag, 6 swirl
 out vec4 fragColor;
+#if PATTERN != 0
+in vec3 vLocal;        // the shape's own unit-cube coordinates: prints are drawn in them
+in vec3 vLocalNormal;
+flat in vec4 vPatternColor;    // alpha: how strongly the print covers the colour
+flat in float vPatternScale;   // repeats across the unit cube
 
 // Coverage of the side of an edge at signed distance d, antialiased over w.
 float cover(float d, float w) { return clamp(0.5 - d / max(w, 1e-5), 0.0, 1.0); }
@@ -75,47 +84,49 @@ float square(float t, float w) { return clamp((abs(fract(t) - 0.5) - 0.25) * 2.0
 // A flat print over one projection of the shape; p in repeats, w a pixel in them.
 // No derivatives in here: the caller may skip projections per fragment.
 float flatPrint(vec2 p, vec2 w) {
-    if (uPattern == 1) {  // polka dots, every other row shifted by half
-        vec2 q = p;
-        q.x += 0.5 * mod(floor(q.y), 2.0);
-        return cover(length(fract(q) - 0.5) - 0.28, max(w.x, w.y));
-    }
-    if (uPattern == 3) {  // plaid: broad crossing bands, darker where they cross, and a fine line
-        float bands = 0.5 * (stripe(p.x, 0.36, w.x) + stripe(p.y, 0.36, w.y));
-        float line = max(stripe(p.x + 0.5, 0.07, w.x), stripe(p.y + 0.5, 0.07, w.y));
-        return max(bands, line);
-    }
-    if (uPattern == 5) {  // zigzag bands
-        return stripe(p.y + abs(fract(p.x) - 0.5), 0.45, w.x + w.y);
-    }
+#if PATTERN == 1
+    // polka dots, every other row shifted by half
+    vec2 q = p;
+    q.x += 0.5 * mod(floor(q.y), 2.0);
+    return cover(length(fract(q) - 0.5) - 0.28, max(w.x, w.y));
+#elif PATTERN == 3
+    // plaid: broad crossing bands, darker where they cross, and a fine line
+    float bands = 0.5 * (stripe(p.x, 0.36, w.x) + stripe(p.y, 0.36, w.y));
+    float line = max(stripe(p.x + 0.5, 0.07, w.x), stripe(p.y + 0.5, 0.07, w.y));
+    return max(bands, line);
+#elif PATTERN == 5
+    // zigzag bands
+    return stripe(p.y + abs(fract(p.x) - 0.5), 0.45, w.x + w.y);
+#else
     // swirl: each cell of two repeats turns a spiral about its centre
     vec2 c = fract(p * 0.5) - 0.5;
     float r = max(length(c), 1e-3);
     float s = sin(3.0 * atan(c.y, c.x) + 22.0 * r);
     float ws = sqrt(484.0 + 9.0 / (r * r)) * 0.5 * max(w.x, w.y);
     return clamp(0.5 + s / max(2.0 * ws, 1e-3), 0.0, 1.0);
+#endif
 }
 
 float print3(vec3 p, vec3 w) {
-    if (uPattern == 2) return stripe(p.y, 0.5, w.y);                            // horizontal stripes
-    if (uPattern == 4) return 0.5 - 0.5 * square(p.x, w.x) * square(p.y, w.y) * square(p.z, w.z);  // checks
-    // The others are flat: drawn on the plane the surface faces most, blended where it turns.
+#if PATTERN == 2
+    return stripe(p.y, 0.5, w.y);  // horizontal stripes
+#elif PATTERN == 4
+    return 0.5 - 0.5 * square(p.x, w.x) * square(p.y, w.y) * square(p.z, w.z);  // checks
+#else
+    // Flat prints: drawn on the plane the surface faces most, blended where it turns.
     vec3 k = pow(abs(normalize(vLocalNormal)), vec3(6.0));
     k /= (k.x + k.y + k.z);
-    float m = 0.0;
-    if (k.x > 0.01) m += k.x * flatPrint(p.zy, w.zy);
-    if (k.y > 0.01) m += k.y * flatPrint(p.xz, w.xz);
-    if (k.z > 0.01) m += k.z * flatPrint(p.xy, w.xy);
-    return m;
+    return k.x * flatPrint(p.zy, w.zy) + k.y * flatPrint(p.xz, w.xz) + k.z * flatPrint(p.xy, w.xy);
+#endif
 }
+#endif
 
 void main() {
     vec3 base = vColor.rgb;
-    if (uPattern != 0) {
-        vec3 p = vLocal * vPatternScale;
-        vec3 w = fwidth(p);
-        base = mix(base, vPatternColor.rgb, print3(p, w) * vPatternColor.a);
-    }
+#if PATTERN != 0
+    vec3 p = vLocal * vPatternScale;
+    base = mix(base, vPatternColor.rgb, print3(p, fwidth(p)) * vPatternColor.a);
+#endif
     vec3 n = normalize(vNormal);
     vec3 toEye = normalize(uEye.xyz - vWorld * uEye.w);
     if (dot(n, toEye) < 0.0) n = -n;  // open shapes (the plane) seen from behind
@@ -286,10 +297,18 @@ struct GlRenderer::Impl {
     GlRendererOptions options;
     bool ready = false;
 
-    struct {
+    struct MeshProgram {
         GLuint program = 0;
-        GLint viewProj = -1, light = -1, eye = -1, pattern = -1;
-    } mesh;
+        GLint viewProj = -1, light = -1, eye = -1;
+    };
+    static constexpr size_t kPatterns = 7;  // Pattern::None .. Pattern::Swirl
+    std::array<MeshProgram, kPatterns> meshPrograms{};
+    const MeshProgram* meshInUse = nullptr;  // the program drawing meshes now
+    glm::mat4 meshViewProj{1.0f};
+    glm::vec3 meshLight{0.0f};
+    glm::vec4 meshEye{0.0f};
+    uint32_t meshPass = 0;                          // counts beginMeshes calls
+    std::array<uint32_t, kPatterns> programPass{};  // the pass each program last got its view for
     struct {
         GLuint program = 0;
         GLint viewProj = -1, atlas = -1, onEdge = -1;
@@ -397,12 +416,15 @@ struct GlRenderer::Impl {
         while (gl.GetError() != GL_NO_ERROR) {
         }
 
-        mesh.program = link(kMeshVertex, kMeshFragment, error);
-        if (!mesh.program) return false;
-        mesh.viewProj = gl.GetUniformLocation(mesh.program, "uViewProj");
-        mesh.light = gl.GetUniformLocation(mesh.program, "uLightDirection");
-        mesh.eye = gl.GetUniformLocation(mesh.program, "uEye");
-        mesh.pattern = gl.GetUniformLocation(mesh.program, "uPattern");
+        for (size_t p = 0; p < kPatterns; ++p) {
+            const std::string head = "#version 300 es\n#define PATTERN " + std::to_string(p) + "\n";
+            MeshProgram& mesh = meshPrograms[p];
+            mesh.program = link((head + kMeshVertex).c_str(), (head + kMeshFragment).c_str(), error);
+            if (!mesh.program) return false;
+            mesh.viewProj = gl.GetUniformLocation(mesh.program, "uViewProj");
+            mesh.light = gl.GetUniformLocation(mesh.program, "uLightDirection");
+            mesh.eye = gl.GetUniformLocation(mesh.program, "uEye");
+        }
 
         flat.program = link(kFlatVertex, kFlatFragment, error);
         if (!flat.program) return false;
@@ -567,16 +589,19 @@ struct GlRenderer::Impl {
 
     // ---- Meshes ----
 
+    // The view, light and eye of the meshes drawn next; each program is given
+    // them the first time it draws in this pass.
     void beginMeshes(const glm::mat4& viewProj, const glm::vec3& light, const glm::vec4& eye) {
-        gl.UseProgram(mesh.program);
-        gl.UniformMatrix4fv(mesh.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-        glm::vec3 l = glm::length(light) > 1e-6f ? light : glm::vec3(0.0f, -1.0f, 0.0f);
-        gl.Uniform3fv(mesh.light, 1, glm::value_ptr(l));
-        gl.Uniform4fv(mesh.eye, 1, glm::value_ptr(eye));
+        meshViewProj = viewProj;
+        meshLight = glm::length(light) > 1e-6f ? light : glm::vec3(0.0f, -1.0f, 0.0f);
+        meshEye = eye;
+        ++meshPass;
+        meshInUse = nullptr;
+        useMeshProgram(Pattern::None);
         gl.Enable(GL_DEPTH_TEST);
         gl.DepthFunc(GL_LEQUAL);
         gl.DepthMask(GL_TRUE);
-        stats.stateChanges += 7;
+        stats.stateChanges += 3;
     }
 
     const GpuMesh* gpuMesh(const MeshDraw& draw) {
@@ -591,6 +616,25 @@ struct GlRenderer::Impl {
             it = shapeMeshes.emplace(draw.shape->key, gpu).first;
         }
         return &it->second;
+    }
+
+    // The program of a print, given this pass's view, light and eye the first time it draws in it.
+    const MeshProgram& useMeshProgram(Pattern pattern) {
+        size_t p = size_t(pattern) < kPatterns ? size_t(pattern) : 0;
+        const MeshProgram& mesh = meshPrograms[p];
+        if (meshInUse != &mesh) {
+            gl.UseProgram(mesh.program);
+            meshInUse = &mesh;
+            ++stats.stateChanges;
+        }
+        if (programPass[p] != meshPass) {
+            gl.UniformMatrix4fv(mesh.viewProj, 1, GL_FALSE, glm::value_ptr(meshViewProj));
+            gl.Uniform3fv(mesh.light, 1, glm::value_ptr(meshLight));
+            gl.Uniform4fv(mesh.eye, 1, glm::value_ptr(meshEye));
+            programPass[p] = meshPass;
+            stats.stateChanges += 3;
+        }
+        return mesh;
     }
 
     // Queues one draw; consecutive ones of the same mesh, print and depth write
@@ -625,6 +669,7 @@ struct GlRenderer::Impl {
         const GpuMesh* boundMesh = nullptr;
         if (prepass) {
             // Depth first, colour off: the shading pass then lights each pixel once.
+            useMeshProgram(Pattern::None);
             gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
             for (const MeshRun& run : meshRuns) {
                 if (!run.depthWrite) break;  // the translucent ones come last
@@ -640,7 +685,6 @@ struct GlRenderer::Impl {
             gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             stats.stateChanges += 2;
         }
-        int boundPattern = -1;
         bool depthWrite = true;
         for (const MeshRun& run : meshRuns) {
             if (run.gpu != boundMesh) {
@@ -649,11 +693,7 @@ struct GlRenderer::Impl {
                 ++stats.stateChanges;
             }
             pointInstances(size_t(run.first) * sizeof(MeshInstance));
-            if (run.pattern != boundPattern) {
-                gl.Uniform1i(mesh.pattern, run.pattern);
-                boundPattern = run.pattern;
-                ++stats.stateChanges;
-            }
+            useMeshProgram(Pattern(run.pattern));
             if (run.depthWrite != depthWrite) {
                 gl.DepthMask(run.depthWrite ? GL_TRUE : GL_FALSE);
                 depthWrite = run.depthWrite;
@@ -717,6 +757,7 @@ struct GlRenderer::Impl {
     void flushFlat() {
         if (flatVertices.empty()) return;
         gl.UseProgram(flat.program);
+        meshInUse = nullptr;
         gl.UniformMatrix4fv(flat.viewProj, 1, GL_FALSE, glm::value_ptr(flatViewProj));
         gl.Uniform1i(flat.atlas, 0);
         gl.Uniform1f(flat.onEdge, fontSdfOnEdge());
@@ -965,7 +1006,8 @@ struct GlRenderer::Impl {
         gl.DeleteBuffers(1, &flatIbo);
         gl.DeleteBuffers(1, &instanceVbo);
         gl.DeleteTextures(1, &fontTexture);
-        gl.DeleteProgram(mesh.program);
+        for (MeshProgram& m : meshPrograms) gl.DeleteProgram(m.program);
+        meshInUse = nullptr;
         gl.DeleteProgram(flat.program);
         ready = false;
     }

@@ -1,0 +1,185 @@
+// Shape libraries in scene files: what a bad shape or a bad name says and where,
+// and what the frame draws of a renderer that names a shape.
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/shape_library.h"
+#include "engine/render/sprite_library.h"
+#include "engine/standard/standard.h"
+#include "engine/serialize/scene_builder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace era {
+namespace {
+
+const char* const kCone = R"({"name": "cone", "lathe": [[0.2, 0.5], [0.5, -0.5]]})";
+
+// A library with `shapes` and one renderer (`renderer`: its fields after the type).
+std::string scene(const std::string& shapes, const std::string& renderer = R"("shape": "cone")") {
+    return R"({"scene": "Shapes", "objects": [
+        {"name": "Library", "components": [{"type": "ShapeLibrary", "shapes": [)" + shapes + R"(]}]},
+        {"name": "Piece", "components": [{"type": "MeshRenderer", )" + renderer + R"(}]}]})";
+}
+
+struct BadShape {
+    const char* name;
+    std::string text;
+    std::string where;
+    std::string what;  // the start of the explanation
+};
+void PrintTo(const BadShape& c, std::ostream* os) { *os << c.name; }
+
+class BadShapeScene : public ::testing::TestWithParam<BadShape> {};
+
+TEST_P(BadShapeScene, IsALoadErrorNamingThePlace) {
+    const BadShape& c = GetParam();
+    ComponentRegistry registry;
+    registerEngineComponents(registry);
+    try {
+        buildSceneText(c.text, "shapes.scene.json", registry);
+        ADD_FAILURE() << "the scene loaded";
+    } catch (const SceneError& e) {
+        EXPECT_EQ(e.where(), c.where);
+        EXPECT_THAT(e.what(), ::testing::StartsWith("shapes.scene.json: " + c.where + ": " + c.what));
+    }
+}
+
+std::string lathe(const std::string& fields) { return R"({"name": "cone", )" + fields + "}"; }
+const std::string kShape = "/objects/0/components/0/shapes/0";
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, BadShapeScene,
+    ::testing::Values(
+        BadShape{"UnknownShape", scene(kCone, R"("shape": "cnoe")"), "/objects/1/components/0/shape",
+                 "unknown shape \"cnoe\" (no ShapeLibrary in the scene or its includes defines it)"},
+        BadShape{"ShapeWithoutAnyLibrary", R"({"scene": "S", "objects": [{"name": "P", "components": [
+                     {"type": "SkinnedMeshRenderer", "shape": "cone"}]}]})",
+                 "/objects/0/components/0/shape", "unknown shape \"cone\""},
+        BadShape{"DefinedTwice", scene(std::string(kCone) + ", " + kCone), "/objects/0/components/0/shapes/1/name",
+                 "a shape named \"cone\" is already defined at shapes.scene.json: /objects/0/components/0/shapes/0/name"},
+        BadShape{"NoName", scene(R"({"lathe": [[0.2, 0.5], [0.5, -0.5]]})"), kShape,
+                 "the shape has no \"name\""},
+        BadShape{"EmptyName", scene(R"({"name": "", "lathe": [[0.2, 0.5], [0.5, -0.5]]})"), "/objects/0/components/0/shapes/0/name",
+                 "expected the shape's name"},
+        BadShape{"EmptyEntry", scene(R"({"name": "cone"})"), kShape,
+                 "the shape has neither a \"lathe\" nor an \"extrude\""},
+        BadShape{"LatheAndExtrude", scene(lathe(R"("lathe": [[0.2, 0.5], [0.5, -0.5]], "extrude": [[0, 0], [0.5, 0], [0, 0.5]])")),
+                 kShape, "a shape is a \"lathe\" or an \"extrude\", not both"},
+        BadShape{"LatheOfOnePoint", scene(lathe(R"("lathe": [[0.2, 0.5]])")), "/objects/0/components/0/shapes/0/lathe",
+                 "a lathe needs at least 2 points [radius, y], got 1"},
+        BadShape{"LatheOfThreeNumbers", scene(lathe(R"("lathe": [[0.2, 0.5, 0], [0.5, -0.5]])")),
+                 "/objects/0/components/0/shapes/0/lathe/0", "expected an array of 2 numbers"},
+        BadShape{"LatheOnePlace", scene(lathe(R"("lathe": [[0.2, 0.5], [0.2, 0.5]])")),
+                 "/objects/0/components/0/shapes/0/lathe", "the profile's points are all at one place"},
+        BadShape{"NegativeRadius", scene(lathe(R"("lathe": [[0.2, 0.5], [-0.1, -0.5]])")),
+                 "/objects/0/components/0/shapes/0/lathe/1", "a radius cannot be negative"},
+        BadShape{"OutsideTheCube", scene(lathe(R"("lathe": [[0.2, 0.7], [0.5, -0.5]])")),
+                 "/objects/0/components/0/shapes/0/lathe/0", "the point lies outside the unit cube"},
+        BadShape{"WavesReachOutsideTheCube", scene(lathe(R"("lathe": [[0.45, 0.5], [0.3, -0.5]], "waves": [8, 0.2])")),
+                 "/objects/0/components/0/shapes/0/lathe/0", "the point lies outside the unit cube (radius with its waves"},
+        BadShape{"FloatOutOfRange", scene(lathe(R"("lathe": [[1e39, 0.5], [0.5, -0.5]])")),
+                 "/objects/0/components/0/shapes/0/lathe/0/0", "number out of range for a float"},
+        BadShape{"TooFewSegments", scene(lathe(R"("lathe": [[0.2, 0.5], [0.5, -0.5]], "segments": 2)")),
+                 "/objects/0/components/0/shapes/0/segments", "expected 3 to 64 segments, got 2"},
+        BadShape{"TooManySegments", scene(lathe(R"("lathe": [[0.2, 0.5], [0.5, -0.5]], "segments": 65)")),
+                 "/objects/0/components/0/shapes/0/segments", "expected 3 to 64 segments, got 65"},
+        BadShape{"WaveCountNotWhole", scene(lathe(R"("lathe": [[0.2, 0.5], [0.3, -0.5]], "waves": [2.5, 0.1])")),
+                 "/objects/0/components/0/shapes/0/waves/0", "the wave count must be a whole number"},
+        BadShape{"WaveDeeperThanTheRadius", scene(lathe(R"("lathe": [[0.2, 0.5], [0.3, -0.5]], "waves": [6, 1.2])")),
+                 "/objects/0/components/0/shapes/0/waves/1", "the wave depth must lie within"},
+        BadShape{"WavesOnAnExtrusion", scene(lathe(R"("extrude": [[0, 0], [0.5, 0], [0, 0.5]], "waves": [6, 0.1])")),
+                 "/objects/0/components/0/shapes/0/waves", "waves shape a lathe, not an extrusion"},
+        BadShape{"OutlineOfTwoPoints", scene(lathe(R"("extrude": [[0, 0], [0.5, 0]])")),
+                 "/objects/0/components/0/shapes/0/extrude", "an outline needs at least 3 points, got 2"},
+        BadShape{"OutlineRepeatingAPoint", scene(lathe(R"("extrude": [[0, 0], [0.5, 0], [0.5, 0], [0, 0.5]])")),
+                 "/objects/0/components/0/shapes/0/extrude/2", "the outline repeats a point"},
+        BadShape{"OutlineCrossingItself", scene(lathe(R"("extrude": [[-0.5, -0.5], [0.5, 0.5], [0.5, -0.5], [-0.5, 0.5]])")),
+                 "/objects/0/components/0/shapes/0/extrude/2", "the outline crosses itself"},
+        BadShape{"OutlineOnALine", scene(lathe(R"("extrude": [[0, 0], [0.2, 0], [0.4, 0]])")),
+                 "/objects/0/components/0/shapes/0/extrude", "the outline encloses no area"},
+        BadShape{"UnknownAxis", scene(lathe(R"("extrude": [[0, 0], [0.5, 0], [0, 0.5]], "axis": "y")")),
+                 "/objects/0/components/0/shapes/0/axis", "unknown value \"y\""},
+        BadShape{"UnknownPattern", scene(kCone, R"("pattern": "Polka")"), "/objects/1/components/0/pattern",
+                 "unknown value \"Polka\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class ShapeScene : public ::testing::Test {
+protected:
+    ShapeScene() {
+        registerEngineComponents(registry);
+        installStandardSystems(engine);
+    }
+    void load(const std::string& text) {
+        loadBuiltScene(engine, buildSceneText(text, "shapes.scene.json", registry), "shapes.scene.json");
+        engine.frame(1.0 / 30.0);
+    }
+    RenderFrame render() {
+        RenderFrame f;
+        engine.buildRenderFrame(f);
+        return f;
+    }
+    ComponentRegistry registry;
+    Engine engine{registry};
+};
+
+TEST_F(ShapeScene, ARendererDrawsItsLibraryShapeWithItsPrintAndWithoutAShapeItsPrimitive) {
+    load(R"({"scene": "S", "objects": [
+        {"name": "Library", "components": [{"type": "ShapeLibrary", "shapes": [
+            {"name": "cone", "lathe": [[0.2, 0.5], [0.5, -0.5]]},
+            {"name": "sign", "extrude": [[-0.5, -0.5], [0.5, -0.5], [0, 0.5]]}]}]},
+        {"name": "Skirt", "components": [{"type": "SkinnedMeshRenderer", "mesh": "Cone", "shape": "cone",
+            "pattern": "Dots", "patternColor": [1, 1, 1, 0.5], "patternScale": 12}]},
+        {"name": "Box", "components": [{"type": "MeshRenderer", "mesh": "Capsule", "pattern": "Plaid"}]}]})");
+    const ShapeLibrary* library = engine.find("Library")->GetComponent<ShapeLibrary>();
+    RenderFrame f = render();
+    ASSERT_EQ(f.meshes.size(), 2u);
+    EXPECT_EQ(f.meshes[0].shape, library->mesh("cone"));
+    ASSERT_NE(f.meshes[0].shape, nullptr);
+    EXPECT_FALSE(f.meshes[0].shape->mesh.indices.empty());
+    EXPECT_EQ(f.meshes[0].pattern, Pattern::Dots);
+    EXPECT_EQ(f.meshes[0].patternColor, glm::vec4(1, 1, 1, 0.5f));
+    EXPECT_EQ(f.meshes[0].patternScale, 12.0f);
+    EXPECT_EQ(f.meshes[1].shape, nullptr);
+    EXPECT_EQ(f.meshes[1].primitive, Primitive::Capsule);
+    EXPECT_EQ(f.meshes[1].pattern, Pattern::Plaid);
+    EXPECT_EQ(f.meshes[1].patternScale, 8.0f) << "the default";
+
+    // The same mesh every frame: a renderer uploads it once.
+    EXPECT_EQ(render().meshes[0].shape, f.meshes[0].shape);
+
+    // A name changed in play is looked up again.
+    auto* skirt = engine.find("Skirt")->GetComponent<SkinnedMeshRenderer>();
+    skirt->shape.name = "sign";
+    EXPECT_EQ(render().meshes[0].shape, library->mesh("sign"));
+    skirt->shape.name = "no such shape";
+    EXPECT_EQ(render().meshes[0].shape, nullptr) << "drawn as its primitive";
+}
+
+TEST_F(ShapeScene, ALibraryThatLeavesTakesItsShapesAlongAndIconsDrawThemToo) {
+    load(R"({"scene": "S", "objects": [
+        {"name": "Library", "components": [{"type": "ShapeLibrary", "shapes": [
+            {"name": "cone", "lathe": [[0.2, 0.5], [0.5, -0.5]]}]}]},
+        {"name": "Sprites", "components": [{"type": "SpriteLibrary", "sprites": [{"name": "skirt", "icon": "Skirt"}]}]},
+        {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+            {"name": "Icon", "components": [{"type": "Image", "sprite": "skirt", "size": [200, 200]}]}]}],
+      "templates": [
+        {"name": "Skirt", "components": [{"type": "MeshRenderer", "shape": "cone", "pattern": "Stripes"}]}]})");
+    const ShapeMesh* cone = engine.find("Library")->GetComponent<ShapeLibrary>()->mesh("cone");
+    RenderFrame f = render();
+    ASSERT_EQ(f.canvas.size(), 1u);
+    ASSERT_NE(f.canvas[0].iconMeshes, nullptr);
+    ASSERT_EQ(f.canvas[0].iconMeshes->size(), 1u);
+    EXPECT_EQ(f.canvas[0].iconMeshes->front().shape, cone);
+    EXPECT_EQ(f.canvas[0].iconMeshes->front().pattern, Pattern::Stripes);
+
+    engine.destroy(*engine.find("Library"));
+    engine.frame(1.0 / 30.0);
+    f = render();
+    ASSERT_NE(f.canvas[0].iconMeshes, nullptr);
+    EXPECT_EQ(f.canvas[0].iconMeshes->front().shape, nullptr) << "no pointer into a library that is gone";
+}
+
+}  // namespace
+}  // namespace era
