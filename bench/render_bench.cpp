@@ -14,9 +14,9 @@
 //   draws, state_changes   per frame: GL draw calls, and the state set between
 //              them (see GlRenderer::FrameStats)
 // The arguments are the multisampling the window asks for (4 is the game's
-// default) and how meshes are drawn: 2 the game's way (batched, with a depth
-// pre-pass), 1 batched without the pre-pass, 0 one draw per mesh (the yardstick
-// the batching is measured against in the same run).
+// default) and how meshes are drawn: 1 the game's way (batched), 2 batched after
+// a depth pre-pass, 0 one draw per mesh (the yardstick the batching is measured
+// against in the same run).
 // Without a display the benchmark reports an error and measures nothing.
 #include "app/played_game.h"
 #include "engine/core/log.h"
@@ -96,7 +96,7 @@ BENCHMARK(BM_WindowFrame)
     ->Args({0, 1})
     ->Args({0, 2})
     ->Args({4, 0})
-    ->Args({4, 2})
+    ->Args({4, 1})
     ->Iterations(1200)
     ->Unit(benchmark::kMillisecond);
 

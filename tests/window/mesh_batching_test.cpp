@@ -114,7 +114,7 @@ TEST(MeshBatching, DrawsTheSameFrameInOneDrawPerMeshAndPrint) {
         bool prepass;
         int draws;
     } cases[] = {
-        // Five opaque groups, one translucent run, two icon runs.
+        // Five opaque groups, one translucent run, two icon runs (the game's way).
         {"batched", false, 8},
         // And the five opaque groups once more, depth only, first.
         {"batched after a depth pre-pass", true, 13},

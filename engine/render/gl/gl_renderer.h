@@ -50,7 +50,9 @@ struct GlRendererOptions {
     // one draw per mesh, near to far (the benchmark's and the tests' yardstick).
     bool batchMeshes = true;
     // With batching: the opaque meshes' depth first, so each pixel is lit once.
-    bool depthPrepass = true;
+    // Off: with a program per print the lighting is cheap enough on llvmpipe
+    // that the second pass over the geometry costs more than it saves.
+    bool depthPrepass = false;
 };
 
 class GlRenderer {

@@ -42,7 +42,7 @@ struct SdlWindowOptions {
     int msaaSamples = 4;
     bool multisampleInSoftware = false;  // see GlRendererOptions
     bool batchMeshes = true;             // see GlRendererOptions
-    bool depthPrepass = true;            // see GlRendererOptions
+    bool depthPrepass = false;           // see GlRendererOptions
 };
 
 class SdlWindow : public Window {
