@@ -11,7 +11,12 @@
 //   render_ms  SdlWindow::present (GL draw, resolve and swap; under Xvfb this is
 //              Mesa's software rasteriser doing the work)
 //   fps        frames per second these costs allow; the game asks for 30
-// The argument is the multisampling the window asks for (4 is the game's default).
+//   draws, state_changes   per frame: GL draw calls, and the state set between
+//              them (see GlRenderer::FrameStats)
+// The arguments are the multisampling the window asks for (4 is the game's
+// default) and how meshes are drawn: 1 the game's way (batched), 2 batched after
+// a depth pre-pass, 0 one draw per mesh (the yardstick the batching is measured
+// against in the same run).
 // Without a display the benchmark reports an error and measures nothing.
 #include "app/played_game.h"
 #include "engine/core/log.h"
@@ -47,6 +52,8 @@ void BM_WindowFrame(benchmark::State& state) {
     options.height = 960;
     options.resizable = false;
     options.msaaSamples = static_cast<int>(state.range(0));
+    options.batchMeshes = state.range(1) != 0;
+    options.depthPrepass = state.range(1) == 2;
     options.multisampleInSoftware = true;  // measure what multisampling costs here
     auto window = era::SdlWindow::create(options, reason);
     if (!window) {
@@ -57,7 +64,7 @@ void BM_WindowFrame(benchmark::State& state) {
     app::PlayedGame world("random");
     world.load(app::mainScenePath());
     era::RenderFrame frame;
-    double sim = 0.0, extract = 0.0, render = 0.0;
+    double sim = 0.0, extract = 0.0, render = 0.0, draws = 0.0, changes = 0.0;
     for (auto _ : state) {
         auto t0 = Clock::now();
         world.frame();
@@ -68,17 +75,30 @@ void BM_WindowFrame(benchmark::State& state) {
         t0 = Clock::now();
         window->present(frame);
         render += since(t0);
+        const era::GlRenderer::FrameStats stats = window->renderer().lastFrameStats();
+        draws += stats.drawCalls;
+        changes += stats.stateChanges;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["sim_ms"] = 1000.0 * sim / n;
     state.counters["extract_ms"] = 1000.0 * extract / n;
     state.counters["render_ms"] = 1000.0 * render / n;
     state.counters["fps"] = n / (sim + extract + render);
+    state.counters["draws"] = draws / n;
+    state.counters["state_changes"] = changes / n;
     state.SetLabel(window->renderer().driverDescription());
 }
 // A level and a half of play, so every phase (walk, choice, grades, endings) is in the mix;
-// with the window's default 4x multisampling, and without it.
-BENCHMARK(BM_WindowFrame)->ArgName("msaa")->Arg(4)->Arg(0)->Iterations(1200)->Unit(benchmark::kMillisecond);
+// with the window's default 4x multisampling, and without it; batched and not.
+BENCHMARK(BM_WindowFrame)
+    ->ArgNames({"msaa", "batch"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({0, 2})
+    ->Args({4, 0})
+    ->Args({4, 1})
+    ->Iterations(1200)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

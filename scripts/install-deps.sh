@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libglm-dev libstb-dev libsqlite3-dev nlohmann-json3-dev fonts-dejavu-core unicode-data
-  libopenal-dev libopenal1 sox
+  libopenal-dev libopenal1 sox zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libtweeny-dev libsimdjson-dev  # peers the benchmarks measure against; never linked into the game
   clang-14 libclang-rt-14-dev

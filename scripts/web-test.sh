@@ -61,7 +61,16 @@ wasm=$(stat -c %s "$site/era-runway.wasm")
 js=$(stat -c %s "$site/era-runway.js")
 echo "size: era-runway.wasm $wasm + era-runway.js $js = $((wasm + js)) bytes" \
      "($(( (wasm + js + 512) / 1024 )) KiB; assets $(stat -c %s "$site/era-runway.data") bytes)"
+brotli_size() { if command -v brotli >/dev/null; then brotli -c -q 11 "$1" | wc -c; else echo "?"; fi; }
+echo "brotli: era-runway.wasm $(brotli_size "$site/era-runway.wasm") + era-runway.js $(brotli_size "$site/era-runway.js")" \
+     "bytes; assets $(brotli_size "$site/era-runway.data") bytes"
 if [[ -f "$metrics" ]]; then
-  echo "first drawn frame: $(python3 -c 'import json,sys; print(round(json.load(open(sys.argv[1]))["firstFrameMs"]))' "$metrics") ms after navigation (headless Chromium, software WebGL)"
+  python3 - "$metrics" <<'PY'
+import json, sys
+m = json.load(open(sys.argv[1]))
+print(f"first drawn frame: {m['firstFrameMs']:.0f} ms after navigation, an empty WebGL 2 page's "
+      f"{m['emptyFirstFrameMs']:.0f} ms: {m['ratio']:.2f}x (headless Chromium, software WebGL, medians of 5 fresh visits)")
+print("  of which: " + ", ".join(f"{k[:-2]} {v} ms" for k, v in m["breakdown"].items()))
+PY
 fi
 exit "$status"

@@ -27,7 +27,7 @@ out=build/web
 if [[ ! -f "$out/build.ninja" ]]; then
   emcmake cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$out" --target era-runway-web -j "$(nproc 2>/dev/null || echo 2)"
+cmake --build "$out" --target era-runway-web era-empty-page -j "$(nproc 2>/dev/null || echo 2)"
 
 site="$out/app"
 echo "built: $site/index.html ($(stat -c %s "$site/era-runway.wasm") bytes .wasm," \

@@ -6,7 +6,10 @@
 // small atlas stays crisp from a 20-pixel button label to a gate's text filling
 // the screen. The output defines, for a file that has declared `BakedGlyph` and
 // `BakedKern` (engine/render/gl/font.cpp):
-//   kAtlasWidth, kAtlasHeight, kAtlas[]     8-bit distance atlas, row 0 at the top
+//   kAtlasWidth, kAtlasHeight               8-bit distance atlas, row 0 at the top
+//   kAtlasDeflated[]                        the atlas compressed: each pixel less the
+//                                           clamped gradient prediction l + u - ul
+//                                           (mod 256), raw deflate (zlib, level 9)
 //   kEmPixels                               em size the glyphs were baked at
 //   kAscent, kDescent, kLineGap             font metrics in atlas pixels (descent < 0)
 //   kSdfOnEdge, kSdfPixelRange              value on the outline, and atlas pixels of
@@ -15,6 +18,8 @@
 // It runs on the build machine only (a host tool, also for the browser build).
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -175,9 +180,34 @@ int main(int argc, char** argv) {
             ++kerns;
         }
     if (kerns == 0) out += "    {0, 0, 0.0f},\n";  // keeps the array non-empty
-    out += "};\nconstexpr unsigned char kAtlas[] = {\n";
-    for (size_t i = 0; i < atlas.size(); ++i) {
-        std::snprintf(line, sizeof line, "%u,", unsigned(atlas[i]));
+    // A distance field is nearly planar: the gradient prediction leaves mostly
+    // zeros, which deflate to a fraction of the pixels.
+    std::vector<unsigned char> residual(atlas.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < kAtlasWidth; ++x) {
+            auto at = [&](int px, int py) { return px < 0 || py < 0 ? 0 : int(atlas[size_t(py) * kAtlasWidth + px]); };
+            const int predicted = std::clamp(at(x - 1, y) + at(x, y - 1) - at(x - 1, y - 1), 0, 255);
+            residual[size_t(y) * kAtlasWidth + x] = (unsigned char)((at(x, y) - predicted) & 0xFF);
+        }
+    std::vector<unsigned char> packed(compressBound(uLong(residual.size())) + 64);
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+        std::fprintf(stderr, "bake_font: zlib will not start\n");
+        return 1;
+    }
+    z.next_in = residual.data();
+    z.avail_in = uInt(residual.size());
+    z.next_out = packed.data();
+    z.avail_out = uInt(packed.size());
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END) {
+        std::fprintf(stderr, "bake_font: cannot compress the atlas\n");
+        return 1;
+    }
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    out += "};\nconstexpr unsigned char kAtlasDeflated[] = {\n";
+    for (size_t i = 0; i < packed.size(); ++i) {
+        std::snprintf(line, sizeof line, "%u,", unsigned(packed[i]));
         out += line;
         if (i % 32 == 31) out += '\n';
     }

@@ -10,14 +10,21 @@
 //                         and the frame, the stored level and the level's year
 //   eraPage.firstFrame()  called once the first frame is drawn (hides the loading indicator)
 //   eraPage.fail(text)    called when the game cannot start (no WebGL 2, a bad scene)
+//   window.eraStartup     when start-up reached main, had the audio (device; its
+//                         effects are decoded after the first frame), had the renderer (shaders
+//                         compiled, font uploaded), had the scene loaded, and drew
+//                         the first frame: ms since navigation
 // What the browser test calls directly on Module:
 //   _era_upper_case(ptr, n), _era_upper_case_length()   the game's upper case of n bytes
+//   _era_fault_probe(kind)   throws inside the fault guard (0: a std::exception,
+//                            1: anything else); 1 when the guard caught it
 //
 // Preferences and analytics live in localStorage under "era-runway/"; haptics
 // go through navigator.vibrate where the browser has it.
 #include "app/autoplay.h"
 #include "app/runtime.h"
 #include "engine/platform/analytics.h"
+#include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/platform/openal/openal_audio.h"
@@ -40,6 +47,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -54,6 +62,11 @@ EM_JS(void, era_push_trace, (const char* line, int length), {
 EM_JS(char*, era_query, (const char* name), {
     const value = new URLSearchParams(window.location.search).get(UTF8ToString(name));
     return value === null ? 0 : allocateUTF8(value);
+});
+
+// The start-up's steps as ms since navigation, for the browser test's breakdown.
+EM_JS(void, era_startup_mark, (const char* step), {
+    (window.eraStartup = window.eraStartup || {})[UTF8ToString(step)] = performance.now();
 });
 
 EM_JS(void, era_page_first_frame, (), {
@@ -121,7 +134,10 @@ void step() {
     g.window->present(g.frame);
     if (!g.drawn) {
         g.drawn = true;
+        era_startup_mark("firstFrame");
         era_page_first_frame();
+        // Between frames, not inside one: the browser shows the first frame meanwhile.
+        emscripten_async_call([](void*) { page->audio->loadEffects(); }, nullptr, 0);
     }
 
     // The game may change its target frame rate; the loop follows it.
@@ -184,9 +200,20 @@ EMSCRIPTEN_KEEPALIVE const char* era_upper_case(const char* bytes, int length) {
 }
 EMSCRIPTEN_KEEPALIVE int era_upper_case_length() { return int(upperCased.size()); }
 
+// The build's exceptions against the fault guard the game relies on: a throw
+// inside a guarded step must be caught, logged, and leave the page running.
+EMSCRIPTEN_KEEPALIVE int era_fault_probe(int kind) {
+    const bool completed = era::guarded(nullptr, "faultProbe", [kind] {
+        if (kind == 0) throw std::out_of_range("probe index out of range");
+        throw 7;
+    });
+    return completed ? 0 : 1;
+}
+
 }  // extern "C"
 
 int main() {
+    era_startup_mark("main");
     page = new WebGame();  // lives as long as the page; the main loop never returns
     WebGame& g = *page;
 
@@ -197,8 +224,10 @@ int main() {
     g.analytics = std::make_unique<era::RecordingAnalytics>(
         std::make_unique<era::LocalStorageAnalyticsSink>(storage, kStoragePrefix));
     g.haptics = std::make_unique<era::WebHaptics>();
-    // Effects come with the first download; each era's music is fetched when its level starts.
-    g.audio = std::make_unique<era::OpenAlAudio>(app::assetsDirectory(), "assets/audio/music");
+    // Effects come with the first download, and are decoded once the first frame
+    // is up (or at the first cue); each era's music is fetched when its level starts.
+    g.audio = std::make_unique<era::OpenAlAudio>(app::assetsDirectory(), "assets/audio/music", false);
+    era_startup_mark("audio");
 
     std::string reason;
     g.window = era::WebWindow::create({}, reason);
@@ -206,6 +235,7 @@ int main() {
         era_page_fail(reason.c_str());
         return 1;
     }
+    era_startup_mark("renderer");
 
     std::string seed = query("seed");
     std::optional<uint64_t> seedValue;
@@ -218,6 +248,7 @@ int main() {
         era_page_fail(e.what());
         return 1;
     }
+    era_startup_mark("scene");
 
     std::string policy = query("autoplay");
     g.bot = std::make_unique<app::Autoplay>(policy.empty() ? "none" : policy, "reload",

@@ -7,12 +7,11 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -84,19 +83,24 @@ public:
             return false;
         }
         why.clear();
-        std::ifstream in(path, std::ios::binary);
+        // stdio, not a stream: streams bring the whole of the C++ locale into the browser download.
+        std::FILE* in = std::fopen(path.c_str(), "rb");
         if (!in) return false;
-        in.seekg(0, std::ios::end);
-        const std::streamoff size = in.tellg();
-        if (size < 0) return false;
+        long size = std::fseek(in, 0, SEEK_END) == 0 ? std::ftell(in) : -1;
+        if (size < 0) {
+            std::fclose(in);
+            return false;
+        }
         if (uint64_t(size) > maxBytes) {
+            std::fclose(in);
             why = "larger than " + std::to_string(maxBytes) + " bytes";
             return false;
         }
-        in.seekg(0, std::ios::beg);
+        std::rewind(in);
         text.resize(size_t(size));
-        in.read(text.data(), size);
-        text.resize(size_t(in.gcount()));  // cut short while being read: what was there
+        const size_t got = std::fread(text.data(), 1, text.size(), in);
+        std::fclose(in);
+        text.resize(got);  // cut short while being read: what was there
         return true;
     }
     bool stamp(const std::string& path, SceneFileStamp& out) const override {

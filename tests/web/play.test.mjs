@@ -4,7 +4,9 @@
 //   ERA_WEB_URL=http://127.0.0.1:PORT/ node play.test.mjs
 //
 // Optional: ERA_SCREENSHOT (where to save a picture of the page mid-level),
-// ERA_WEB_METRICS (a JSON file for the time to the first drawn frame).
+// ERA_WEB_METRICS (a JSON file for the first drawn frame: the game's, an empty
+// WebGL 2 page's from the same toolchain in the same run, their ratio, and where
+// the game's start-up spends its time).
 // The page exposes its trace as window.eraTrace and the buttons a tap would
 // reach as window.eraButtons(); the test reads both to know where to tap, and
 // every tap is a real touchstart/touchend (or mousedown/mouseup) on the page.
@@ -125,7 +127,7 @@ async function settledButtons(page, pick) {
 
 test("a level played by touch reaches the win panel, and the raised level survives a reload", async () => {
   const page = await context.newPage();
-  const firstFrameMs = await openGame(page);
+  await openGame(page);
   assert.ok(await page.locator("#loading").isHidden(), "the loading indicator is gone after the first frame");
   let at = await waitForTrace(page, 0, { ev: "scene", name: "Main" });
   let state = await page.evaluate(() => window.eraButtons());
@@ -187,9 +189,78 @@ test("a level played by touch reaches the win panel, and the raised level surviv
   assert.equal(state.level, 1);
   await waitForTrace(page, 0, { ev: "text", text: "LEVEL 2" });
 
-  if (process.env.ERA_WEB_METRICS) {
-    fs.writeFileSync(process.env.ERA_WEB_METRICS, JSON.stringify({ firstFrameMs }) + "\n");
+  await page.close();
+});
+
+// One fresh visit (no HTTP cache, so no cached compiled code either): the first
+// frame and the start-up's steps, ms after navigation.
+async function firstVisit(url) {
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
+  await page.goto(url);
+  await page.waitForFunction(() => window.eraFirstFrameMs !== undefined || window.eraFailure, null, WAIT);
+  const visit = await page.evaluate(() => {
+    const done = (name) => {
+      const r = performance.getEntriesByType("resource").find((e) => e.name.endsWith(name));
+      return r ? r.responseEnd : undefined;
+    };
+    return {
+      failure: window.eraFailure,
+      firstFrameMs: window.eraFirstFrameMs,
+      steps: window.eraStartup,
+      downloaded: { js: done(".js"), wasm: done(".wasm"), data: done(".data") },
+    };
+  });
+  await page.close();
+  assert.equal(visit.failure, undefined, `${url} cannot start: ${visit.failure}`);
+  return visit;
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+test("the first frame, beside an empty WebGL 2 page's from the same toolchain", async () => {
+  // Interleaved, so a busy moment of the machine falls on both alike.
+  const game = [], empty = [];
+  for (let i = 0; i < 5; i++) {
+    empty.push(await firstVisit(new URL("empty.html", baseUrl).href));
+    game.push(await firstVisit(baseUrl));
   }
+  const ours = median(game.map((v) => v.firstFrameMs));
+  const peer = median(empty.map((v) => v.firstFrameMs));
+  // Where the game's time goes, each step the median of its visits.
+  const step = (f) => Math.round(median(game.map(f)));
+  const breakdown = {
+    downloadsDoneAtMs: step((v) => Math.max(v.downloaded.js, v.downloaded.wasm, v.downloaded.data ?? 0)),
+    mainAtMs: step((v) => v.steps?.main),
+    audioMs: step((v) => v.steps?.audio - v.steps?.main),
+    rendererMs: step((v) => v.steps?.renderer - v.steps?.audio),
+    sceneMs: step((v) => v.steps?.scene - v.steps?.renderer),
+    frameMs: step((v) => v.steps?.firstFrame - v.steps?.scene),
+  };
+  const metrics = { firstFrameMs: ours, emptyFirstFrameMs: peer, ratio: ours / peer, breakdown,
+                    emptyMainMs: median(empty.map((v) => v.steps?.main)) };
+  console.log(`# first frame: ${Math.round(ours)} ms, empty page ${Math.round(peer)} ms, ` +
+              `ratio ${(ours / peer).toFixed(2)}; ${JSON.stringify(breakdown)}`);
+  if (process.env.ERA_WEB_METRICS) {
+    fs.writeFileSync(process.env.ERA_WEB_METRICS, JSON.stringify(metrics) + "\n");
+  }
+  assert.ok(ours > 0 && peer > 0);
+});
+
+test("a throw inside a guarded step is caught, logged, and the game goes on", async () => {
+  const page = await context.newPage();
+  await openGame(page);
+  for (const [kind, what] of [[0, "probe index out of range"], [1, "unknown exception"]]) {
+    const before = (await traceLines(page)).length;
+    const caught = await page.evaluate((k) => Module._era_fault_probe(k), kind);
+    assert.equal(caught, 1, `kind ${kind}: the guard caught the throw`);
+    const at = await waitForTrace(page, before, { ev: "error", step: "faultProbe" });
+    assert.equal((await traceLines(page, at))[0].what, what);
+  }
+  // Frames go on after the faults.
+  const frame = await page.evaluate(() => window.eraButtons().frame);
+  await page.waitForFunction((f) => window.eraButtons().frame > f + 5, frame, WAIT);
   await page.close();
 });
 

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -29,10 +27,16 @@ constexpr float kMixGain = 0.5f;
 ALCdevice* dev(void* d) { return static_cast<ALCdevice*>(d); }
 
 bool readFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
+    // stdio, not a stream: streams bring the whole of the C++ locale into the browser download.
+    std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    out.clear();
+    uint8_t block[16384];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, in)) > 0) out.insert(out.end(), block, block + got);
+    const bool ok = !std::ferror(in);
+    std::fclose(in);
+    return ok;
 }
 
 ALenum formatFor(int channels) { return channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16; }
@@ -72,14 +76,14 @@ void fetchFailed(void* arg) {
 #endif
 }  // namespace
 
-OpenAlAudio::OpenAlAudio(const std::string& assetsDir, const std::string& musicUrl)
-    : musicDir_(assetsDir + "/audio/music"), musicUrl_(musicUrl),
+OpenAlAudio::OpenAlAudio(const std::string& assetsDir, const std::string& musicUrl, bool decodeEffectsNow)
+    : effectsDir_(assetsDir + "/audio/sfx"), musicDir_(assetsDir + "/audio/music"), musicUrl_(musicUrl),
       self_(std::make_shared<OpenAlAudio*>(this)) {
     block_.resize(static_cast<size_t>(kBlockFrames) * 2);
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) {
         log().warning("no audio device: the game plays on silently");
-        loadEffects(assetsDir + "/audio/sfx");  // still says which files are missing or broken
+        if (decodeEffectsNow) loadEffects();  // still says which files are missing or broken
         return;
     }
     ALCcontext* context = alcCreateContext(device, nullptr);
@@ -105,7 +109,7 @@ OpenAlAudio::OpenAlAudio(const std::string& assetsDir, const std::string& musicU
         log().warning("OpenAL could not make its sources: the game plays on silently");
         lost_ = true;
     }
-    loadEffects(assetsDir + "/audio/sfx");
+    if (decodeEffectsNow) loadEffects();
 }
 
 OpenAlAudio::~OpenAlAudio() {
@@ -133,7 +137,14 @@ void OpenAlAudio::warnOnce(bool& flag, const std::string& message) {
     log().warning(message);
 }
 
-void OpenAlAudio::loadEffects(const std::string& dir) {
+void OpenAlAudio::loadEffects() {
+    if (effectsLoaded_) return;
+    effectsLoaded_ = true;
+    decodeEffects();
+}
+
+void OpenAlAudio::decodeEffects() {
+    const std::string& dir = effectsDir_;
     std::vector<uint8_t> bytes;
     std::vector<int16_t> samples;
     for (size_t i = 0; i < kCueNames.size(); ++i) {
@@ -162,6 +173,7 @@ void OpenAlAudio::loadEffects(const std::string& dir) {
 
 void OpenAlAudio::onCue(int index) {
     if (!live() || paused()) return;
+    loadEffects();  // a cue before the deferred decoding: decoded now, not lost
     const unsigned buffer = effects_[static_cast<size_t>(index)].buffer;
     if (!buffer) return;
     // A source that has finished, or else the one started longest ago.

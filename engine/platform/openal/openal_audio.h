@@ -2,7 +2,7 @@
 //
 // The same code drives OpenAL Soft on the desktop and Emscripten's OpenAL
 // (Web Audio) in the browser. Effects are decoded when the backend is made
-// and play on a small pool of sources; music plays on two voices, so one can
+// (or, in the browser, after the first frame) and play on a small pool of sources; music plays on two voices, so one can
 // fade out while the next fades in, each fed a few small blocks at a time
 // from a VorbisStream. Every buffer is made up front: a frame allocates nothing.
 //
@@ -26,13 +26,19 @@ class OpenAlAudio : public RecordingAudio {
 public:
     // `assetsDir` holds audio/sfx and audio/music. In the browser the music is
     // fetched from `musicUrl`/<name>.ogg when it is first asked for instead.
-    explicit OpenAlAudio(const std::string& assetsDir, const std::string& musicUrl = "assets/audio/music");
+    // With `decodeEffectsNow` false the effects wait for loadEffects() (the
+    // browser calls it once its first frame is up), or for the first cue.
+    explicit OpenAlAudio(const std::string& assetsDir, const std::string& musicUrl = "assets/audio/music",
+                         bool decodeEffectsNow = true);
     ~OpenAlAudio() override;
     OpenAlAudio(const OpenAlAudio&) = delete;
     OpenAlAudio& operator=(const OpenAlAudio&) = delete;
 
     // False when there is no device, or it went away: nothing is heard.
     bool live() const { return device_ != nullptr && !lost_; }
+
+    // Decodes the effects, if not yet done.
+    void loadEffects();
 
     // Music bytes arriving (the browser's fetch calls this; natively it is
     // called at once when the file is read).
@@ -63,7 +69,7 @@ private:
     };
 
     void warnOnce(bool& flag, const std::string& message);
-    void loadEffects(const std::string& dir);
+    void decodeEffects();
     void requestMusic(int index);
     void startVoice(int index, std::vector<uint8_t> bytes);
     void feed(Voice& voice);
@@ -73,6 +79,8 @@ private:
         unsigned buffer = 0;
     };
 
+    std::string effectsDir_;
+    bool effectsLoaded_ = false;
     std::string musicDir_;
     std::string musicUrl_;
     void* device_ = nullptr;   // ALCdevice

@@ -1,5 +1,7 @@
 #include "engine/render/gl/font.h"
 
+#include "engine/render/gl/inflate.h"
+
 #include <algorithm>
 
 namespace era {
@@ -88,7 +90,26 @@ void forEachLine(std::string_view text, Line&& fn) {
 
 }  // namespace
 
-FontAtlasView fontAtlas() { return {kAtlasWidth, kAtlasHeight, kAtlas}; }
+// The baker stores each pixel less the gradient prediction from its left, upper
+// and upper-left neighbours (mod 256), deflated: a distance field is nearly
+// planar, so what is left is mostly zeros and compresses several times better.
+FontAtlas fontAtlas() {
+    FontAtlas atlas;
+    std::vector<unsigned char> px(size_t(kAtlasWidth) * kAtlasHeight);
+    if (!inflateRaw(kAtlasDeflated, sizeof kAtlasDeflated, px.data(), px.size())) return atlas;
+    for (int y = 0; y < kAtlasHeight; ++y) {
+        unsigned char* row = &px[size_t(y) * kAtlasWidth];
+        const unsigned char* up = y > 0 ? row - kAtlasWidth : nullptr;
+        for (int x = 0; x < kAtlasWidth; ++x) {
+            const int l = x > 0 ? row[x - 1] : 0, u = up ? up[x] : 0, ul = up && x > 0 ? up[x - 1] : 0;
+            row[x] = static_cast<unsigned char>(row[x] + std::clamp(l + u - ul, 0, 255));
+        }
+    }
+    atlas.width = kAtlasWidth;
+    atlas.height = kAtlasHeight;
+    atlas.pixels = std::move(px);
+    return atlas;
+}
 
 float fontSdfOnEdge() { return kSdfOnEdge; }
 

@@ -14,11 +14,12 @@
 
 namespace era {
 
-struct FontAtlasView {
+struct FontAtlas {
     int width = 0, height = 0;
-    const unsigned char* pixels = nullptr;  // 8-bit distance, row 0 at the top
+    std::vector<unsigned char> pixels;  // 8-bit distance, row 0 at the top
 };
-FontAtlasView fontAtlas();
+// Unpacks the atlas the program carries compressed; empty pixels if it does not unpack.
+FontAtlas fontAtlas();
 
 // The atlas value on a glyph's outline (0..1).
 float fontSdfOnEdge();

@@ -37,6 +37,7 @@ using GlGetProc = void* (*)(const char* name);
     X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                                       \
     X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)                     \
     X(PFNGLCLEARPROC, Clear)                                                       \
+    X(PFNGLCOLORMASKPROC, ColorMask)                                               \
     X(PFNGLCLEARCOLORPROC, ClearColor)                                             \
     X(PFNGLCLEARDEPTHFPROC, ClearDepthf)                                           \
     X(PFNGLCOMPILESHADERPROC, CompileShader)                                       \
@@ -53,6 +54,7 @@ using GlGetProc = void* (*)(const char* name);
     X(PFNGLDEPTHMASKPROC, DepthMask)                                               \
     X(PFNGLDISABLEPROC, Disable)                                                   \
     X(PFNGLDRAWELEMENTSPROC, DrawElements)                                         \
+    X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced)                       \
     X(PFNGLENABLEPROC, Enable)                                                     \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                   \
     X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)                   \
@@ -87,6 +89,7 @@ using GlGetProc = void* (*)(const char* name);
     X(PFNGLUNIFORMMATRIX3FVPROC, UniformMatrix3fv)                                 \
     X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                                 \
     X(PFNGLUSEPROGRAMPROC, UseProgram)                                             \
+    X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                           \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                           \
     X(PFNGLVIEWPORTPROC, Viewport)
 

@@ -18,28 +18,42 @@ namespace {
 
 // ---- Shaders ----------------------------------------------------------------
 
-// The mesh shaders are compiled once per print (PATTERN 0 none, 1 dots, 2 stripes,
+// Meshes are drawn instanced: what differs between two draws of one mesh (its
+// place, colour and print's colour and scale) comes per instance. The mesh
+// shaders are compiled once per print (PATTERN 0 none, 1 dots, 2 stripes,
 // 3 plaid, 4 checks, 5 zigzag, 6 swirl): a software rasteriser runs both sides
 // of a branch, so an unprinted mesh must not carry the prints' arithmetic.
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
+layout(location = 2) in mat4 aModel;          // 2..5
+layout(location = 6) in mat3 aNormalMatrix;   // 6..8
+layout(location = 9) in vec4 aColor;
+layout(location = 10) in vec4 aPatternColor;
+layout(location = 11) in float aPatternScale;
 uniform mat4 uViewProj;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
+// The depth pre-pass and the lit pass may run different programs: their
+// depths must agree exactly.
+invariant gl_Position;
 out vec3 vWorld;
 out vec3 vNormal;
+flat out vec4 vColor;
 #if PATTERN != 0
 out vec3 vLocal;
 out vec3 vLocalNormal;
+flat out vec4 vPatternColor;
+flat out float vPatternScale;
 #endif
 void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec4 world = aModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
+    vNormal = aNormalMatrix * aNormal;
+    vColor = aColor;
 #if PATTERN != 0
     vLocal = aPosition;
     vLocalNormal = aNormal;
+    vPatternColor = aPatternColor;
+    vPatternScale = aPatternScale;
 #endif
     gl_Position = uViewProj * world;
 }
@@ -50,15 +64,15 @@ const char* kMeshFragment = R"(
 precision highp float;
 in vec3 vWorld;
 in vec3 vNormal;
-uniform vec4 uColor;
+flat in vec4 vColor;
 uniform vec3 uLightDirection;  // the way the light travels
 uniform vec4 uEye;             // camera position (w = 1) or direction towards it (w = 0)
 out vec4 fragColor;
 #if PATTERN != 0
 in vec3 vLocal;        // the shape's own unit-cube coordinates: prints are drawn in them
 in vec3 vLocalNormal;
-uniform vec4 uPatternColor;    // alpha: how strongly the print covers the colour
-uniform float uPatternScale;   // repeats across the unit cube
+flat in vec4 vPatternColor;    // alpha: how strongly the print covers the colour
+flat in float vPatternScale;   // repeats across the unit cube
 
 // Coverage of the side of an edge at signed distance d, antialiased over w.
 float cover(float d, float w) { return clamp(0.5 - d / max(w, 1e-5), 0.0, 1.0); }
@@ -108,10 +122,10 @@ float print3(vec3 p, vec3 w) {
 #endif
 
 void main() {
-    vec3 base = uColor.rgb;
+    vec3 base = vColor.rgb;
 #if PATTERN != 0
-    vec3 p = vLocal * uPatternScale;
-    base = mix(base, uPatternColor.rgb, print3(p, fwidth(p)) * uPatternColor.a);
+    vec3 p = vLocal * vPatternScale;
+    base = mix(base, vPatternColor.rgb, print3(p, fwidth(p)) * vPatternColor.a);
 #endif
     vec3 n = normalize(vNormal);
     vec3 toEye = normalize(uEye.xyz - vWorld * uEye.w);
@@ -124,7 +138,7 @@ void main() {
     float fill = 0.2 * facing;
     float rim = pow(1.0 - facing, 3.0) * 0.22;
     vec3 lit = base * (ambient + 0.6 * diffuse + fill) + vec3(rim);
-    fragColor = vec4(lit, uColor.a);
+    fragColor = vec4(lit, vColor.a);
 }
 )";
 
@@ -285,8 +299,7 @@ struct GlRenderer::Impl {
 
     struct MeshProgram {
         GLuint program = 0;
-        GLint viewProj = -1, model = -1, normalMatrix = -1, color = -1, light = -1, eye = -1;
-        GLint patternColor = -1, patternScale = -1;
+        GLint viewProj = -1, light = -1, eye = -1;
     };
     static constexpr size_t kPatterns = 7;  // Pattern::None .. Pattern::Swirl
     std::array<MeshProgram, kPatterns> meshPrograms{};
@@ -304,6 +317,7 @@ struct GlRenderer::Impl {
     struct GpuMesh {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei indexCount = 0;
+        int id = 0;  // upload order: draws group by it the same way every run
     };
     std::array<GpuMesh, 6> meshes{};
     // Library shapes, uploaded the first time a frame draws them, by content key.
@@ -327,11 +341,33 @@ struct GlRenderer::Impl {
     std::vector<GlyphQuad> glyphs;
     std::vector<const ParticleDraw*> particleOrder;
     struct SortedMesh {
-        float key;
+        float distance;
         bool translucent;
+        int pattern;
+        const GpuMesh* gpu;
         const MeshDraw* draw;
     };
     std::vector<SortedMesh> meshOrder;
+    // What one instanced draw of a mesh takes per instance (attributes 2..11).
+    struct MeshInstance {
+        glm::mat4 model;
+        glm::mat3 normals;
+        glm::vec4 color;
+        glm::vec4 patternColor;
+        float patternScale;
+    };
+    // Consecutive instances of one mesh with one print and one depth-write state.
+    struct MeshRun {
+        const GpuMesh* gpu;
+        int pattern;
+        bool depthWrite;
+        GLsizei first, count;
+    };
+    std::vector<MeshInstance> meshInstances;
+    std::vector<MeshRun> meshRuns;
+    GLuint instanceVbo = 0;
+    int nextMeshId = 0;
+    GlRenderer::FrameStats stats;
 
     GLuint compile(GLenum type, const char* source, std::string& error) {
         GLuint shader = gl.CreateShader(type);
@@ -386,13 +422,8 @@ struct GlRenderer::Impl {
             mesh.program = link((head + kMeshVertex).c_str(), (head + kMeshFragment).c_str(), error);
             if (!mesh.program) return false;
             mesh.viewProj = gl.GetUniformLocation(mesh.program, "uViewProj");
-            mesh.model = gl.GetUniformLocation(mesh.program, "uModel");
-            mesh.normalMatrix = gl.GetUniformLocation(mesh.program, "uNormalMatrix");
-            mesh.color = gl.GetUniformLocation(mesh.program, "uColor");
             mesh.light = gl.GetUniformLocation(mesh.program, "uLightDirection");
             mesh.eye = gl.GetUniformLocation(mesh.program, "uEye");
-            mesh.patternColor = gl.GetUniformLocation(mesh.program, "uPatternColor");
-            mesh.patternScale = gl.GetUniformLocation(mesh.program, "uPatternScale");
         }
 
         flat.program = link(kFlatVertex, kFlatFragment, error);
@@ -403,7 +434,11 @@ struct GlRenderer::Impl {
 
         for (int p = 0; p < 6; ++p) uploadMesh(meshes[size_t(p)], buildPrimitiveMesh(Primitive(p)));
         createFlatBuffers();
-        createFontTexture();
+        gl.GenBuffers(1, &instanceVbo);
+        if (!createFontTexture()) {
+            error = "the font atlas built into the program does not unpack";
+            return false;
+        }
 
         GLint maxSamples = 0;
         gl.GetIntegerv(GL_MAX_SAMPLES, &maxSamples);
@@ -443,8 +478,14 @@ struct GlRenderer::Impl {
         gl.EnableVertexAttribArray(1);
         gl.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                                reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+        // The per-instance attributes: where they read is set for each run of draws.
+        for (GLuint a = 2; a <= 11; ++a) {
+            gl.EnableVertexAttribArray(a);
+            gl.VertexAttribDivisor(a, 1);
+        }
         gl.BindVertexArray(0);
         gpu.indexCount = GLsizei(data.indices.size());
+        gpu.id = nextMeshId++;
     }
 
     void createFlatBuffers() {
@@ -479,18 +520,20 @@ struct GlRenderer::Impl {
         flatVertices.reserve(4096);
     }
 
-    void createFontTexture() {
-        FontAtlasView atlas = fontAtlas();
+    bool createFontTexture() {
+        const FontAtlas atlas = fontAtlas();  // unpacked for the upload only
+        if (atlas.pixels.empty()) return false;
         gl.GenTextures(1, &fontTexture);
         gl.BindTexture(GL_TEXTURE_2D, fontTexture);
         gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width, atlas.height, 0, GL_RED, GL_UNSIGNED_BYTE,
-                      atlas.pixels);
+                      atlas.pixels.data());
         gl.GenerateMipmap(GL_TEXTURE_2D);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return true;
     }
 
     void destroyTargets() {
@@ -558,6 +601,7 @@ struct GlRenderer::Impl {
         gl.Enable(GL_DEPTH_TEST);
         gl.DepthFunc(GL_LEQUAL);
         gl.DepthMask(GL_TRUE);
+        stats.stateChanges += 3;
     }
 
     const GpuMesh* gpuMesh(const MeshDraw& draw) {
@@ -574,57 +618,133 @@ struct GlRenderer::Impl {
         return &it->second;
     }
 
+    // The program of a print, given this pass's view, light and eye the first time it draws in it.
     const MeshProgram& useMeshProgram(Pattern pattern) {
         size_t p = size_t(pattern) < kPatterns ? size_t(pattern) : 0;
         const MeshProgram& mesh = meshPrograms[p];
         if (meshInUse != &mesh) {
             gl.UseProgram(mesh.program);
             meshInUse = &mesh;
+            ++stats.stateChanges;
         }
         if (programPass[p] != meshPass) {
             gl.UniformMatrix4fv(mesh.viewProj, 1, GL_FALSE, glm::value_ptr(meshViewProj));
             gl.Uniform3fv(mesh.light, 1, glm::value_ptr(meshLight));
             gl.Uniform4fv(mesh.eye, 1, glm::value_ptr(meshEye));
             programPass[p] = meshPass;
+            stats.stateChanges += 3;
         }
         return mesh;
     }
 
-    void drawMesh(const MeshDraw& draw, const glm::vec4& tint) {
+    // Queues one draw; consecutive ones of the same mesh, print and depth write
+    // become one instanced draw at flushMeshes().
+    void queueMesh(const MeshDraw& draw, const GpuMesh* gpu, const glm::vec4& tint, bool depthWrite) {
         glm::vec4 color = draw.color * tint;
-        if (color.a <= 0.0f) return;
-        const GpuMesh* gpu = gpuMesh(draw);
-        if (!gpu || gpu->indexCount == 0) return;
-        const MeshProgram& mesh = useMeshProgram(draw.pattern);
-        glm::mat3 normals = normalMatrix(draw.model);
-        gl.UniformMatrix4fv(mesh.model, 1, GL_FALSE, glm::value_ptr(draw.model));
-        gl.UniformMatrix3fv(mesh.normalMatrix, 1, GL_FALSE, glm::value_ptr(normals));
-        gl.Uniform4fv(mesh.color, 1, glm::value_ptr(color));
-        if (draw.pattern != Pattern::None) {
-            glm::vec4 print = draw.patternColor * glm::vec4(glm::vec3(tint), 1.0f);
-            gl.Uniform4fv(mesh.patternColor, 1, glm::value_ptr(print));
-            gl.Uniform1f(mesh.patternScale, draw.patternScale);
+        if (color.a <= 0.0f || !gpu || gpu->indexCount == 0) return;
+        const int pattern = int(draw.pattern);
+        MeshInstance instance{draw.model, normalMatrix(draw.model), color, glm::vec4(0.0f), draw.patternScale};
+        if (pattern != 0) instance.patternColor = draw.patternColor * glm::vec4(glm::vec3(tint), 1.0f);
+        meshInstances.push_back(instance);
+        if (!meshRuns.empty()) {
+            MeshRun& last = meshRuns.back();
+            if (options.batchMeshes && last.gpu == gpu && last.pattern == pattern &&
+                last.depthWrite == depthWrite) {
+                ++last.count;
+                return;
+            }
         }
-        gl.BindVertexArray(gpu->vao);
-        gl.DrawElements(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_SHORT, nullptr);
+        meshRuns.push_back({gpu, pattern, depthWrite, GLsizei(meshInstances.size() - 1), 1});
     }
 
-    // Opaque meshes near to far, so hidden fragments fail the depth test early;
+    void flushMeshes(bool prepass = false) {
+        if (meshRuns.empty()) {
+            meshInstances.clear();
+            return;
+        }
+        gl.BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(meshInstances.size() * sizeof(MeshInstance)),
+                      meshInstances.data(), GL_STREAM_DRAW);
+        ++stats.stateChanges;
+        const GpuMesh* boundMesh = nullptr;
+        if (prepass) {
+            // Depth first, colour off: the shading pass then lights each pixel once.
+            useMeshProgram(Pattern::None);
+            gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+            for (const MeshRun& run : meshRuns) {
+                if (!run.depthWrite) break;  // the translucent ones come last
+                if (run.gpu != boundMesh) {
+                    gl.BindVertexArray(run.gpu->vao);
+                    boundMesh = run.gpu;
+                    ++stats.stateChanges;
+                }
+                pointInstances(size_t(run.first) * sizeof(MeshInstance));
+                gl.DrawElementsInstanced(GL_TRIANGLES, run.gpu->indexCount, GL_UNSIGNED_SHORT, nullptr, run.count);
+                ++stats.drawCalls;
+            }
+            gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            stats.stateChanges += 2;
+        }
+        bool depthWrite = true;
+        for (const MeshRun& run : meshRuns) {
+            if (run.gpu != boundMesh) {
+                gl.BindVertexArray(run.gpu->vao);
+                boundMesh = run.gpu;
+                ++stats.stateChanges;
+            }
+            pointInstances(size_t(run.first) * sizeof(MeshInstance));
+            useMeshProgram(Pattern(run.pattern));
+            if (run.depthWrite != depthWrite) {
+                gl.DepthMask(run.depthWrite ? GL_TRUE : GL_FALSE);
+                depthWrite = run.depthWrite;
+                ++stats.stateChanges;
+            }
+            gl.DrawElementsInstanced(GL_TRIANGLES, run.gpu->indexCount, GL_UNSIGNED_SHORT, nullptr, run.count);
+            ++stats.drawCalls;
+        }
+        if (!depthWrite) gl.DepthMask(GL_TRUE);
+        meshInstances.clear();
+        meshRuns.clear();
+    }
+
+    // The bound mesh's instance attributes, from `offset` in the instance buffer.
+    void pointInstances(size_t offset) {
+        auto at = [&](size_t field) { return reinterpret_cast<const void*>(offset + field); };
+        constexpr GLsizei stride = sizeof(MeshInstance);
+        for (GLuint c = 0; c < 4; ++c)
+            gl.VertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                                   at(offsetof(MeshInstance, model) + c * sizeof(glm::vec4)));
+        for (GLuint c = 0; c < 3; ++c)
+            gl.VertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                                   at(offsetof(MeshInstance, normals) + c * sizeof(glm::vec3)));
+        gl.VertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, color)));
+        gl.VertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, patternColor)));
+        gl.VertexAttribPointer(11, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshInstance, patternScale)));
+        ++stats.stateChanges;  // one re-pointing of the instance data
+    }
+
+    // Opaque meshes grouped by print and mesh, so each group is one draw, and
+    // near to far inside a group, so hidden fragments fail the depth test early;
     // translucent ones after them, far to near, without writing depth.
     void drawSorted(const std::vector<MeshDraw>& draws, const glm::vec3& eye, const glm::vec4& tint) {
         meshOrder.clear();
         for (const MeshDraw& m : draws) {
             float distance = glm::length(glm::vec3(m.model[3]) - eye);
             bool translucent = m.color.a * tint.a < 1.0f;
-            meshOrder.push_back({translucent ? 1e30f - distance : distance, translucent, &m});
+            meshOrder.push_back({distance, translucent, int(m.pattern), gpuMesh(m), &m});
         }
-        std::sort(meshOrder.begin(), meshOrder.end(),
-                  [](const SortedMesh& a, const SortedMesh& b) { return a.key < b.key; });
-        for (const SortedMesh& m : meshOrder) {
-            if (m.translucent) gl.DepthMask(GL_FALSE);
-            drawMesh(*m.draw, tint);
-        }
-        gl.DepthMask(GL_TRUE);
+        const bool group = options.batchMeshes;
+        std::sort(meshOrder.begin(), meshOrder.end(), [group](const SortedMesh& a, const SortedMesh& b) {
+            if (a.translucent != b.translucent) return b.translucent;
+            if (a.translucent) return a.distance > b.distance;
+            if (!group) return a.distance < b.distance;
+            if (a.pattern != b.pattern) return a.pattern < b.pattern;
+            const int ia = a.gpu ? a.gpu->id : -1, ib = b.gpu ? b.gpu->id : -1;
+            if (ia != ib) return ia < ib;
+            return a.distance < b.distance;
+        });
+        for (const SortedMesh& m : meshOrder) queueMesh(*m.draw, m.gpu, tint, !m.translucent);
+        flushMeshes(options.batchMeshes && options.depthPrepass);
     }
 
     // ---- Flat quads ----
@@ -648,6 +768,8 @@ struct GlRenderer::Impl {
         gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(flatVertices.size() * sizeof(FlatVertex)),
                       flatVertices.data(), GL_STREAM_DRAW);
         gl.DrawElements(GL_TRIANGLES, GLsizei(flatVertices.size() / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
+        stats.stateChanges += 8;  // program, three uniforms, texture unit and binding, arrays, upload
+        ++stats.drawCalls;
         flatVertices.clear();
     }
 
@@ -694,6 +816,7 @@ struct GlRenderer::Impl {
     // ---- The frame ----
 
     void draw(const RenderFrame& frame, int w, int h) {
+        stats = {};
         w = std::max(w, 1);
         h = std::max(h, 1);
         drawableWidth = w;
@@ -805,6 +928,7 @@ struct GlRenderer::Impl {
                 drawIcon(item);
                 gl.Disable(GL_DEPTH_TEST);
                 setCanvasViewport();
+                stats.stateChanges += 4;  // depth test, viewport, scissor test and box
             }
         }
         flushFlat();
@@ -824,6 +948,7 @@ struct GlRenderer::Impl {
         int sy0 = std::max(y0, 0), sy1 = std::min(y1, drawableHeight);
         if (sx1 <= sx0 || sy1 <= sy0) return;
         gl.Scissor(sx0, drawableHeight - sy1, sx1 - sx0, sy1 - sy0);
+        stats.stateChanges += 2;
         gl.Clear(GL_DEPTH_BUFFER_BIT);
 
         // The eye, from the view-projection: the point (or, for an orthographic
@@ -838,7 +963,8 @@ struct GlRenderer::Impl {
         glm::vec3 light = glm::inverse(glm::mat3(item.iconView)) * glm::vec3(0.45f, -0.6f, 0.65f);
         beginMeshes(item.iconView, light, eye);
         // Icons are a handful of meshes: drawn in their own order, which the piece's author chose.
-        for (const MeshDraw& m : *item.iconMeshes) drawMesh(m, item.color);
+        for (const MeshDraw& m : *item.iconMeshes) queueMesh(m, gpuMesh(m), item.color, true);
+        flushMeshes();
     }
 
     bool readLastFrame(std::vector<uint8_t>& rgba, int& width, int& height, std::string& error) {
@@ -882,6 +1008,7 @@ struct GlRenderer::Impl {
         gl.DeleteVertexArrays(1, &flatVao);
         gl.DeleteBuffers(1, &flatVbo);
         gl.DeleteBuffers(1, &flatIbo);
+        gl.DeleteBuffers(1, &instanceVbo);
         gl.DeleteTextures(1, &fontTexture);
         for (MeshProgram& m : meshPrograms) gl.DeleteProgram(m.program);
         meshInUse = nullptr;
@@ -915,6 +1042,8 @@ bool GlRenderer::readLastFrame(std::vector<uint8_t>& rgba, int& width, int& heig
                                std::string& error) const {
     return impl_->readLastFrame(rgba, width, height, error);
 }
+
+GlRenderer::FrameStats GlRenderer::lastFrameStats() const { return impl_->stats; }
 
 std::string GlRenderer::driverDescription() const {
     if (!impl_->ready) return {};

@@ -48,6 +48,13 @@ struct GlRendererOptions {
     bool multisampleInSoftware = false;
     glm::vec4 barColor{0.06f, 0.06f, 0.08f, 1.0f};  // outside the canvas
     unsigned outputFramebuffer = 0;                // where draw() presents
+    // Opaque meshes grouped by print and mesh, each group one instanced draw. Off:
+    // one draw per mesh, near to far (the benchmark's and the tests' yardstick).
+    bool batchMeshes = true;
+    // With batching: the opaque meshes' depth first, so each pixel is lit once.
+    // Off: with a program per print the lighting is cheap enough on llvmpipe
+    // that the second pass over the geometry costs more than it saves.
+    bool depthPrepass = false;
 };
 
 class GlRenderer {
@@ -69,6 +76,15 @@ public:
     // The last drawn frame as RGBA, top row first.
     bool readLastFrame(std::vector<uint8_t>& rgba, int& width, int& height,
                        std::string& error) const;
+
+    // What the last draw() asked of GL: draw calls, and the state changes between
+    // them (program, mesh arrays, texture, uniform and instance-data uploads,
+    // depth and blend switches), for the render benchmark.
+    struct FrameStats {
+        int drawCalls = 0;
+        int stateChanges = 0;
+    };
+    FrameStats lastFrameStats() const;
 
     // "OpenGL ES 3.2 Mesa ..." once initialised, for a log line.
     std::string driverDescription() const;

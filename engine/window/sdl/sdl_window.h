@@ -41,6 +41,8 @@ struct SdlWindowOptions {
     bool vsync = false;  // the game paces itself with sleepUntil
     int msaaSamples = 4;
     bool multisampleInSoftware = false;  // see GlRendererOptions
+    bool batchMeshes = true;             // see GlRendererOptions
+    bool depthPrepass = false;           // see GlRendererOptions
 };
 
 class SdlWindow : public Window {

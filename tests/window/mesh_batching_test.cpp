@@ -1,0 +1,143 @@
+// Batched meshes against one draw per mesh: the same frame must come out the
+// same, in far fewer draws (skipped without a display).
+#include "engine/render/shape_mesh.h"
+#include "engine/window/sdl/sdl_window.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <cstdlib>
+#include <memory>
+
+namespace era {
+namespace {
+
+MeshDraw mesh(Primitive primitive, glm::vec3 at, float size, glm::vec4 color, Pattern pattern = Pattern::None,
+              const ShapeMesh* shape = nullptr) {
+    MeshDraw d;
+    d.primitive = primitive;
+    d.shape = shape;
+    d.model = glm::scale(glm::rotate(glm::translate(glm::mat4(1.0f), at), at.x * 0.3f, glm::vec3(0, 1, 0)),
+                         glm::vec3(size));
+    d.color = color;
+    d.pattern = pattern;
+    d.patternColor = {0.1f, 0.1f, 0.5f, 0.8f};
+    d.patternScale = 5.0f;
+    return d;
+}
+
+struct Drawn {
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    GlRenderer::FrameStats stats;
+};
+
+Drawn drawWith(bool batch, bool prepass, const RenderFrame& frame, std::string& reason) {
+    SdlWindowOptions options;
+    options.width = 540;
+    options.height = 960;
+    options.resizable = false;
+    options.batchMeshes = batch;
+    options.depthPrepass = prepass;
+    std::unique_ptr<SdlWindow> window = SdlWindow::create(options, reason);
+    Drawn out;
+    if (!window) return out;
+    window->present(frame);
+    out.stats = window->renderer().lastFrameStats();
+    std::string error;
+    EXPECT_TRUE(window->renderer().readLastFrame(out.rgba, out.width, out.height, error)) << error;
+    return out;
+}
+
+TEST(MeshBatching, DrawsTheSameFrameInOneDrawPerMeshAndPrint) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display (DISPLAY is not set): run under xvfb-run";
+    ShapeDef lathe;
+    lathe.lathe = {{0.3f, 0.5f}, {0.5f, 0.0f}, {0.2f, -0.5f}};
+    lathe.waves = {12.0f, 0.15f};
+    ShapeDef extrude;
+    extrude.extrude = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, -0.1f}, {0.1f, 0.2f}, {-0.5f, 0.5f}};
+    extrude.axis = ExtrudeAxis::x;
+    const ShapeMesh skirt = buildShapeMesh(lathe), shoe = buildShapeMesh(extrude);
+
+    RenderFrame frame;
+    frame.camera.position = {0.0f, 4.0f, -6.0f};
+    frame.camera.rotation = glm::quatLookAtLH(glm::normalize(glm::vec3(0.0f, -0.3f, 1.0f)), glm::vec3(0, 1, 0));
+    const glm::vec4 red{0.8f, 0.2f, 0.2f, 1.0f}, green{0.2f, 0.7f, 0.3f, 1.0f}, glass{0.6f, 0.8f, 1.0f, 0.5f};
+    // Opaque, in five groups of mesh and print, listed interleaved, as a scene lists them.
+    for (int i = 0; i < 60; ++i) {
+        frame.meshes.push_back(mesh(Primitive::Box, {float(i % 10) - 4.5f, 0.0f, 2.0f + float(i / 10) * 2.5f},
+                                    0.7f, red));
+        if (i % 3 == 0) {
+            const int k = i / 3;
+            frame.meshes.push_back(mesh(Primitive::Sphere, {float(k % 5) * 2.0f - 4.0f, 1.2f, 3.0f + float(k / 5) * 4.0f},
+                                        0.8f, green));
+        }
+        if (i % 6 == 0) {
+            const int k = i / 6;
+            frame.meshes.push_back(mesh(Primitive::Box, {float(k % 5) * 2.0f - 4.0f, 2.5f, 4.0f + float(k / 5) * 6.0f},
+                                        0.9f, green, Pattern::Stripes, &skirt));
+            frame.meshes.push_back(mesh(Primitive::Box, {float(k % 5) * 2.0f - 3.0f, 2.5f, 6.0f + float(k / 5) * 6.0f},
+                                        0.8f, red, Pattern::None, &shoe));
+        }
+        if (i % 5 == 0) {
+            const int k = i / 5;
+            frame.meshes.push_back(mesh(Primitive::Box, {float(k % 4) * 2.5f - 3.5f, 3.8f, 5.0f + float(k / 4) * 5.0f},
+                                        0.6f, green, Pattern::Dots));
+        }
+    }
+    // Translucent panes, apart from each other: one run far to near.
+    for (int i = 0; i < 4; ++i)
+        frame.meshes.push_back(mesh(Primitive::Box, {float(i) * 2.5f - 3.75f, 1.0f, 1.0f + float(i)}, 0.9f, glass));
+    // An icon of three meshes in the authored order: box, box, sphere (two runs).
+    const std::vector<MeshDraw> icon = {mesh(Primitive::Box, {-0.3f, 0.0f, 0.0f}, 0.4f, red),
+                                        mesh(Primitive::Box, {0.3f, 0.0f, 0.0f}, 0.4f, green, Pattern::None),
+                                        mesh(Primitive::Sphere, {0.0f, 0.4f, 0.0f}, 0.4f, green)};
+    CanvasItem item;
+    item.center = {0.0f, -700.0f};
+    item.size = {300.0f, 300.0f};
+    item.iconMeshes = &icon;
+    item.iconView = glm::ortho(-1.0f, 1.0f, -1.0f, 1.0f, -5.0f, 5.0f) *
+                    glm::lookAt(glm::vec3(0, 0, -2), glm::vec3(0), glm::vec3(0, 1, 0));
+    frame.canvas.push_back(item);
+
+    std::string reason;
+    const Drawn one = drawWith(false, false, frame, reason);
+    ASSERT_FALSE(one.rgba.empty()) << reason;
+    // 60 + 20 + 10 + 10 + 12 opaque, 4 translucent and 3 icon meshes, one draw each.
+    EXPECT_EQ(one.stats.drawCalls, 119);
+
+    struct Case {
+        const char* what;
+        bool prepass;
+        int draws;
+    } cases[] = {
+        // Five opaque groups, one translucent run, two icon runs (the game's way).
+        {"batched", false, 8},
+        // And the five opaque groups once more, depth only, first.
+        {"batched after a depth pre-pass", true, 13},
+    };
+    for (const Case& c : cases) {
+        const Drawn batched = drawWith(true, c.prepass, frame, reason);
+        ASSERT_FALSE(batched.rgba.empty()) << reason;
+        EXPECT_EQ(batched.stats.drawCalls, c.draws) << c.what;
+        EXPECT_LT(batched.stats.stateChanges, one.stats.stateChanges / 2) << c.what;
+        ASSERT_EQ(batched.width, one.width);
+        ASSERT_EQ(batched.height, one.height);
+        size_t differ = 0, lit = 0;
+        for (size_t i = 0; i < one.rgba.size(); i += 4) {
+            int worst = 0;
+            for (size_t k = 0; k < 3; ++k)
+                worst = std::max(worst, std::abs(int(one.rgba[i + k]) - int(batched.rgba[i + k])));
+            differ += worst > 2;
+            lit += one.rgba[i] != one.rgba[0] || one.rgba[i + 1] != one.rgba[1];
+        }
+        EXPECT_GT(lit, one.rgba.size() / 4 / 10) << "the frame shows the meshes";
+        EXPECT_EQ(differ, 0u) << c.what << ": pixels that differ by more than 2 of 255";
+    }
+}
+
+}  // namespace
+}  // namespace era
