@@ -108,10 +108,10 @@ struct SceneSource {
     // Includes must resolve inside this folder; empty: the scene file's own folder.
     std::string contentRoot;
     const SceneFiles* files = nullptr;  // null: the disk
+    SceneFileCache* cache = nullptr;    // null: every build reads and parses every file
     // Names used but defined nowhere in the build (a shape) are let through: a
     // file of templates built alone, whose names the scene including it defines.
     bool namesDefinedElsewhere = false;
-    SceneFileCache* cache = nullptr;    // null: every build reads and parses every file
 };
 
 // Throws SceneError naming the file and the place in it.
