@@ -249,6 +249,8 @@ std::string svgBars(const std::vector<std::pair<std::string, double>>& bars, dou
 }
 
 int runBalanceCommand(int argc, char** argv) {
+    // First: a stop asked while the scene is still being read ends with the conventional status too.
+    installStopSignalHandlers();
     std::string scene, html, contentRoot;
     int runs = 200;
     uint64_t seed = 1;
@@ -338,7 +340,6 @@ int runBalanceCommand(int argc, char** argv) {
     auto taskSeed = [&](uint64_t t) { return mix(seed ^ mix(t + 1)); };
     if (jobs > static_cast<int>(total)) jobs = static_cast<int>(total);
 
-    installStopSignalHandlers();
     const auto started = std::chrono::steady_clock::now();
     // One process per worker: the game keeps some state process-wide (the current
     // engine, the trace, the log, instance handles), so runtimes share no process.

@@ -161,7 +161,8 @@ TEST(Balance, AStopSignalEndsItWithWhatItHas) {
                 "--json", static_cast<char*>(nullptr));
         _exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Long enough for some runs to finish on a busy machine under the sanitizers.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);

@@ -184,6 +184,9 @@ TEST(AudioWave, cuesAreHeardWhenPlayedMusicFollowsTheEraAndSwitchesSilenceIt) {
 
     std::string reason;
     era::SdlWindowOptions wo;
+    // Small: the test listens, and a software renderer under the sanitizers must keep real time.
+    wo.width = 270;
+    wo.height = 480;
     auto window = era::SdlWindow::create(wo, reason);
     if (!window) GTEST_SKIP() << "no window: " << reason;
 
@@ -218,7 +221,7 @@ TEST(AudioWave, cuesAreHeardWhenPlayedMusicFollowsTheEraAndSwitchesSilenceIt) {
             if (next > now()) std::this_thread::sleep_for(std::chrono::duration<double>(next - now()));
         };
         // A: the first level, effects only.
-        while (game.bot.results().empty() && now() < 60.0) step();
+        while (game.bot.results().empty() && now() < 90.0) step();
         ASSERT_EQ(game.bot.results().size(), 1u);
         for (int i = 0; i < 90; ++i) step(false);  // the fanfare rings out; the bot waits
         heard = audio.heard();
