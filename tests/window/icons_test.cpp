@@ -17,6 +17,7 @@
 #include "engine/render/sprite_library.h"
 #include "engine/window/sdl/sdl_window.h"
 
+#include <deque>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 // The window layer keeps its PNG writer to itself; the sheet, made of several
@@ -237,15 +238,15 @@ protected:
         return item;
     }
     // Left-aligned text starting at `at`.
-    static era::CanvasItem label(const std::string& text, glm::vec2 at, float size, glm::vec4 colour,
-                                 float width = 1000.0f) {
+    // A text item only views its text: the sheet keeps every label's text for as long as it draws.
+    era::CanvasItem label(std::string text, glm::vec2 at, float size, glm::vec4 colour, float width = 1000.0f) {
         era::CanvasItem item;
         item.kind = era::CanvasItem::Kind::Text;
         item.center = at + glm::vec2(width / 2, 0.0f);
         item.size = glm::vec2(width, size * 1.3f);
         item.fontSize = size;
         item.color = colour;
-        item.text = text;
+        item.text = labels_.emplace_back(std::move(text));
         item.align = era::TextAlign::Left;
         return item;
     }
@@ -311,6 +312,7 @@ protected:
 
     static era::SdlWindow* window_;
     static std::string reason_;
+    std::deque<std::string> labels_;  // the texts the sheet's labels view
     Content content_;
     std::unique_ptr<app::PlayedGame> game_;
     era::SpriteLibrary* library_ = nullptr;
