@@ -117,7 +117,7 @@ TEST(AnalyticsLineTest, EncodesEveryIdExactlyAsTheStoredLogsWereWritten) {
         "\xe2\x82\xe2\x82\xac",              // a cut sequence, then a whole one
     };
     for (const std::string& id : ids) {
-        SCOPED_TRACE(testing::PrintToString(id));
+        SCOPED_TRACE(::testing::PrintToString(id));
         for (const AnalyticsEvent& e : {designEvent(id), progressionEvent(Status::Fail, id, -3),
                                         progressionEvent(Status::Start, id)}) {
             nlohmann::json j;
@@ -134,7 +134,9 @@ TEST(AnalyticsLineTest, EncodesEveryIdExactlyAsTheStoredLogsWereWritten) {
             ASSERT_TRUE(decodeAnalyticsEvent(line, back, why)) << why;
             EXPECT_EQ(back.kind, e.kind);
             EXPECT_EQ(back.score, e.score);
-            if (line.find("\xef\xbf\xbd") == std::string::npos) EXPECT_EQ(back.id, id);
+            if (line.find("\xef\xbf\xbd") == std::string::npos) {
+                EXPECT_EQ(back.id, id);
+            }
         }
     }
 }
