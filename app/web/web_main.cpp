@@ -42,8 +42,9 @@
 #include "game/model/text.h"
 
 #include <emscripten.h>
-#include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -156,18 +157,37 @@ extern "C" {
 // Choice buttons carry their piece's year; `year` at the top is the level's era.
 EMSCRIPTEN_KEEPALIVE const char* era_buttons_json() {
     static std::string text;
-    nlohmann::json out = {{"buttons", nlohmann::json::array()}};
-    if (!page || !page->runtime) return (text = out.dump()).c_str();
-    out["frame"] = page->runtime->engine().time.frameCount;
-    out["level"] = game::GamePreferences::GetLevel();
+    // Written by hand: a JSON library for one small object would be most of the download.
+    auto key = [](const char* k) {
+        if (text.back() != '{') text += ',';
+        era::appendJsonString(text, k);
+        text += ':';
+    };
+    auto integer = [&](const char* k, long long v) {
+        key(k);
+        text += std::to_string(v);
+    };
+    auto number = [&](const char* k, float v) {
+        key(k);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.9g", double(v));
+        text += std::isfinite(v) ? buf : "null";
+    };
+    text = "{";
+    if (!page || !page->runtime) return (text += "\"buttons\":[]}").c_str();
+    integer("frame", (long long)page->runtime->engine().time.frameCount);
+    integer("level", game::GamePreferences::GetLevel());
     if (auto* gen = game::LevelGenerator::instance.get(); gen && gen->thisLevel) {
         if (auto* info = gen->thisLevel->GetComponent<game::LevelInfo>(); info) {
-            out["year"] = info->levelClothe->_year;
+            integer("year", info->levelClothe->_year);
         }
     }
+    key("buttons");
+    text += '[';
     auto* ui = page->runtime->engine().findSystem<era::UISystem>();
     const float unit = page->window->cssPerCanvasUnit();
     static const era::WalkedList<era::Button*> none;
+    bool first = true;
     for (era::Button* b : ui ? ui->buttons : none) {
         era::GameObject* o = b->owner();
         if (!o || !o->activeInHierarchy() || !b->interactable || !b->enabled) continue;
@@ -177,17 +197,27 @@ EMSCRIPTEN_KEEPALIVE const char* era_buttons_json() {
         }
         glm::vec3 scale = o->transform.lossyScale();
         glm::vec2 centre = page->window->canvasToCss(era::UISystem::canvasPosition(*o));
-        nlohmann::json entry = {{"path", o->path()},
-                                {"x", centre.x},
-                                {"y", centre.y},
-                                {"width", area.x * scale.x * unit},
-                                {"height", area.y * scale.y * unit},
-                                {"methods", nlohmann::json::array()}};
-        for (const auto& call : b->onClick) entry["methods"].push_back(call.method);
-        if (auto* choice = o->GetComponent<game::ButtonEvent>()) entry["year"] = choice->year;
-        out["buttons"].push_back(std::move(entry));
+        if (!first) text += ',';
+        first = false;
+        text += '{';
+        key("path");
+        era::appendJsonString(text, o->path());
+        number("x", centre.x);
+        number("y", centre.y);
+        number("width", area.x * scale.x * unit);
+        number("height", area.y * scale.y * unit);
+        key("methods");
+        text += '[';
+        for (const auto& call : b->onClick) {
+            if (text.back() != '[') text += ',';
+            era::appendJsonString(text, call.method);
+        }
+        text += ']';
+        if (auto* choice = o->GetComponent<game::ButtonEvent>()) integer("year", choice->year);
+        text += '}';
     }
-    return (text = out.dump()).c_str();
+    text += "]}";
+    return text.c_str();
 }
 
 // The upper case the gate and the HUD write, for the browser test to hold the

@@ -1,6 +1,9 @@
 #include "engine/platform/vorbis.h"
 
 // stb_vorbis's implementation, compiled once, here (warnings off in CMake).
+// Whole files from memory only: no stdio reader, no push-mode decoder.
+#define STB_VORBIS_NO_STDIO
+#define STB_VORBIS_NO_PUSHDATA_API
 #include <stb/stb_vorbis.h>
 
 #include <cstdlib>

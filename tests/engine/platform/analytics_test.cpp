@@ -1,4 +1,5 @@
 #include "engine/platform/analytics.h"
+#include "engine/platform/analytics_log.h"
 #include "engine/platform/data_dir.h"
 #include "engine/platform/native/file_analytics_sink.h"
 #include "platform_test_support.h"
@@ -98,6 +99,86 @@ TEST_F(RecordingAnalyticsTest, EventsBeforeInitializeAreKeptAndInitializeRunsOnc
     EXPECT_EQ(sdk.events(),
               (std::vector<AnalyticsEvent>{progressionEvent(Status::Start, "Level0"),
                                            progressionEvent(Status::Complete, "Level0", 7)}));
+}
+
+// ---- The stored form of one event ---------------------------------------------
+
+// Logs already on players' devices were written by nlohmann::json (keys in name
+// order, no spaces, bytes that are not UTF-8 replaced): the encoder must still
+// write exactly that, whatever the id holds.
+TEST(AnalyticsLineTest, EncodesEveryIdExactlyAsTheStoredLogsWereWritten) {
+    const std::vector<std::string> ids = {
+        "Level0", "", "Level \"1\"\n\\ \xc3\xa9re", std::string("nul\0byte", 8), "\b\f\t\r\x01\x1f\x7f",
+        "\xf0\x9f\x8e\xa9 hat",           // four bytes, kept
+        "cut \xe2\x82",                     // a sequence cut short by the end
+        "cut \xe2\x82x",                    // ... and by an ASCII byte, which stays
+        "\xff\xfe\x80\xc0\xaf",              // bytes that start nothing, each replaced
+        "\xe0\x80\x80 \xed\xa0\x80 \xf4\x90\x80\x80 \xf0\x8f\xbf\xbf",  // overlong, surrogate, past U+10FFFF
+        "\xe2\x82\xe2\x82\xac",              // a cut sequence, then a whole one
+    };
+    for (const std::string& id : ids) {
+        SCOPED_TRACE(::testing::PrintToString(id));
+        for (const AnalyticsEvent& e : {designEvent(id), progressionEvent(Status::Fail, id, -3),
+                                        progressionEvent(Status::Start, id)}) {
+            nlohmann::json j;
+            if (e.kind == AnalyticsEvent::Kind::Design) {
+                j = {{"kind", "design"}, {"name", id}};
+            } else {
+                j = {{"kind", "progression"}, {"status", progressionStatusName(e.status)}, {"id", id}};
+                if (e.score) j["score"] = *e.score;
+            }
+            const std::string line = encodeAnalyticsEvent(e);
+            EXPECT_EQ(line, j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+            AnalyticsEvent back;
+            std::string why;
+            ASSERT_TRUE(decodeAnalyticsEvent(line, back, why)) << why;
+            EXPECT_EQ(back.kind, e.kind);
+            EXPECT_EQ(back.score, e.score);
+            if (line.find("\xef\xbf\xbd") == std::string::npos) {
+                EXPECT_EQ(back.id, id);
+            }
+        }
+    }
+}
+
+TEST(AnalyticsLineTest, RefusesLinesNoEncoderWrote) {
+    struct Case {
+        std::string line;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"", "not a JSON object"},
+        {"[1, 2]", "not a JSON object"},
+        {"{\"kind\": \"design\", \"name\": \"a\"} trailing", "not a JSON object"},
+        {"{\"kind\": \"design\", \"name\": \"a\", \"name\": \"b\"}", "not a JSON object"},
+        {"{\"kind\": \"design\", \"name\": \"\xff\"}", "not a JSON object"},
+        {"{\"kind\": 3}", "no text field \"kind\""},
+        {"{\"kind\": \"design\"}", "no text field \"name\""},
+        {"{\"kind\": \"progression\", \"status\": \"won\", \"id\": \"L\"}", "unknown status \"won\""},
+        {"{\"kind\": \"progression\", \"status\": \"start\", \"id\": \"L\", \"score\": 1.5}",
+         "score is not a 32-bit integer"},
+        {"{\"kind\": \"progression\", \"status\": \"start\", \"id\": \"L\", \"score\": 2147483648}",
+         "score is not a 32-bit integer"},
+        {"{\"kind\": \"progression\", \"status\": \"start\", \"id\": \"L\", \"score\": 18446744073709551615}",
+         "score is not a 32-bit integer"},
+        {"{\"kind\": \"progression\", \"status\": \"start\", \"id\": \"L\", \"score\": -2147483649}",
+         "score is not a 32-bit integer"},
+        {"{\"kind\": \"purchase\"}", "unknown kind \"purchase\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        AnalyticsEvent e;
+        std::string why;
+        EXPECT_FALSE(decodeAnalyticsEvent(c.line, e, why));
+        EXPECT_EQ(why, c.why);
+    }
+    AnalyticsEvent e;
+    std::string why;
+    ASSERT_TRUE(decodeAnalyticsEvent(
+        "\xef\xbb\xbf { \"score\" : -2147483648 , \"id\":\"L\\u00e9\",\"status\":\"complete\",\"kind\":\"progression\"}", e, why))
+        << why;
+    EXPECT_EQ(e.id, "L\xc3\xa9");
+    EXPECT_EQ(e.score, std::numeric_limits<int32_t>::min());
 }
 
 // ---- The stored funnel ------------------------------------------------------
