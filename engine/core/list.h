@@ -119,6 +119,7 @@ public:
     }
     size_t size() const { return live_; }
     bool empty() const { return live_ == 0; }
+    void reserve(size_t n) { entries_.reserve(n); }
 
     // Visits the items there when the walk began, in order, skipping those
     // removed meanwhile. `visit` gets its own copy: the storage may move under it.

@@ -13,6 +13,9 @@ void ObjectTable::add(Object* object, uint32_t& slot, uint32_t& generation) {
     } else {
         slot = static_cast<uint32_t>(slots_.size());
         slots_.push_back({nullptr, 0});
+        // Every slot may come free at once: the free list grows with the table, here,
+        // when objects are made, so destroying them never allocates.
+        if (free_.capacity() < slots_.capacity()) free_.reserve(slots_.capacity());
     }
     Entry& e = slots_[slot];
     // Generations start at 1 and skip 0, which marks an empty Ref.

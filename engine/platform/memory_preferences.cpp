@@ -3,6 +3,8 @@
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 
+#include <string>
+
 namespace era {
 
 void tracePreferenceWrite(const std::string& key, int32_t value, bool saved) {
@@ -37,8 +39,30 @@ int32_t MemoryPreferences::getInt(const std::string& key, int32_t defaultValue) 
     return it == values_.end() ? defaultValue : it->second;
 }
 
+MemoryPreferences::MemoryPreferences() {
+    spares_.reserve(kSpareKeys);
+    Values made;
+    for (size_t i = 0; i < kSpareKeys; ++i) {
+        std::string key(kKeyRoom, ' ');
+        key += std::to_string(i);  // distinct, and longer than the room kept below
+        spares_.push_back(made.extract(made.emplace(std::move(key), 0).first));
+        spares_.back().key().clear();  // keeps its capacity
+    }
+}
+
 void MemoryPreferences::setInt(const std::string& key, int32_t value) {
-    values_[key] = value;
+    auto it = values_.find(key);
+    if (it != values_.end()) {
+        it->second = value;
+    } else if (!spares_.empty() && key.size() <= spares_.back().key().capacity()) {
+        Values::node_type node = std::move(spares_.back());
+        spares_.pop_back();
+        node.key() = key;
+        node.mapped() = value;
+        values_.insert(std::move(node));
+    } else {
+        values_[key] = value;
+    }
     tracePreferenceWrite(key, value);
 }
 

@@ -15,12 +15,20 @@ namespace era {
 
 class MemoryPreferences : public PreferencesStore {
 public:
+    MemoryPreferences();
     int32_t getInt(const std::string& key, int32_t defaultValue) override;
     void setInt(const std::string& key, int32_t value) override;
     bool hasKey(const std::string& key) override;
 
 private:
-    std::map<std::string, int32_t, std::less<>> values_;
+    using Values = std::map<std::string, int32_t, std::less<>>;
+    // A game writes its first value of a key in the middle of play (a level
+    // reached, the teaching hand seen): such a write takes a node made with the
+    // store, its key's room included, so it does not allocate.
+    static constexpr size_t kSpareKeys = 32;
+    static constexpr size_t kKeyRoom = 48;
+    Values values_;
+    std::vector<Values::node_type> spares_;
 };
 
 // The trace line of one preferences write, shared by every store: written once

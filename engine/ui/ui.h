@@ -79,6 +79,7 @@ class Image : public Component {
 public:
     ERA_COMPONENT(Image)
     std::string sprite;          // a SpriteLibrary name; empty: a plain rectangle
+    static constexpr size_t kSpriteNameRoom = 64;
     glm::vec4 color{1.0f};
     glm::vec2 size{100.0f, 100.0f};  // canvas units
     ImageFill fillMethod = ImageFill::None;
@@ -159,6 +160,7 @@ public:
     void onLeaveScene() override;
 
 private:
+    static constexpr size_t kListenerRoom = 4;
     struct Listener {
         Ref<Component> owner;
         std::function<void()> fn;

@@ -33,6 +33,8 @@ void Image::SetFillAmount(float amount) {
 }
 
 void Image::onEnterScene() {
+    // A sprite swapped in play (a choice's icon) takes the name without allocating.
+    sprite.reserve(kSpriteNameRoom);
     SetFillAmount(fillAmount_);  // a scene file may hold any number
     if (UISystem* ui = systemOf(*this)) enlist(ui->images, this);
 }
@@ -111,6 +113,9 @@ void Button::Click() {
 }
 
 void Button::onEnterScene() {
+    // Game code adds its listeners in Start, when the button first shows, which
+    // may be in the middle of a level: the room is made with the scene.
+    listeners_.reserve(kListenerRoom);
     if (UISystem* ui = systemOf(*this)) enlist(ui->buttons, this);
 }
 

@@ -20,6 +20,10 @@ void CameraController::Start() {
     finalCamOffset = finalCamPos->transform.position();
     gradeCamOffset = gradeCam->transform.position();
     offset = zoomOutOffset;
+    // The glides parent the camera under each stage in turn: room for it now.
+    for (GameObject* stage : {zoomIN.get(), zoomOUT.get(), finalCamPos.get(), gradeCam.get()}) {
+        stage->transform.reserveChildren(static_cast<size_t>(stage->transform.childCount()) + 1);
+    }
 }
 
 // The follow step: close in on the point held at `offset` in the target's frame.

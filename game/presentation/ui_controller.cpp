@@ -192,15 +192,15 @@ void UIController::UpdateTeachHand() {
 void UIController::Celebrate() {
     if (!celebration) return;
     const LevelInfo& level = currentLevelInfo();
-    std::vector<era::ParticleSystem*> bursts;
-    celebration->GetComponentsInChildren(bursts, true);
-    for (size_t i = 0; i < bursts.size(); ++i) {
-        if (level.palette.Count() > 0) {
-            bursts[i]->color =
-                level.palette[static_cast<int>(i % static_cast<size_t>(level.palette.Count()))];
-        }
-        bursts[i]->Play();
-    }
+    // Walked in place: the win's frame makes no list.
+    int i = 0;
+    celebration->ForEachComponentInChildren<era::ParticleSystem>(
+        [&](era::ParticleSystem& burst) {
+            if (level.palette.Count() > 0) burst.color = level.palette[i % level.palette.Count()];
+            burst.Play();
+            ++i;
+        },
+        true);
 }
 
 void UIController::SetFinalPercentage(int percentage) {
@@ -300,9 +300,10 @@ void UIController::SetFinalGradesUI() {
             }
         }
     }
-    Ref<UIController> self(this);
-    era::tweens().localMoveX(*finalGrades.at(0), kCardInX, kCardSlide).OnComplete([self] {
-        self->CardArrived(0);
+    // Through the instance, not a captured Ref: a callback of plain values fits
+    // std::function's own room, so the grades' frames allocate nothing.
+    era::tweens().localMoveX(*finalGrades.at(0), kCardInX, kCardSlide).OnComplete([] {
+        UIController::instance->CardArrived(0);
     });
 }
 
@@ -316,10 +317,9 @@ void UIController::CardArrived(int card) {
     era::tweenFill(*endingFill, endingFill->fillAmount() + static_cast<float>(grade) / kGradePoints,
                    kBarFill);
     if (card >= 2) return;
-    Ref<UIController> self(this);
     const int next = card + 1;
-    era::tweens().localMoveX(*finalGrades.at(next), kCardInX, kCardSlide).OnComplete([self, next] {
-        self->CardArrived(next);
+    era::tweens().localMoveX(*finalGrades.at(next), kCardInX, kCardSlide).OnComplete([next] {
+        UIController::instance->CardArrived(next);
     });
     if (card == 1) Invoke("StopGradesRotation", 1.75f);
 }

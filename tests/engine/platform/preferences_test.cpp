@@ -69,6 +69,19 @@ TEST_P(PreferencesStoreTest, SqlLookingKeysAreJustKeys) {
     EXPECT_EQ(log().warningCount(), 0u);
 }
 
+// More new keys than a store may keep room for, short and long ones, each its own.
+TEST_P(PreferencesStoreTest, ManyNewKeysOfAnyLengthReadBackAndOthersStayAbsent) {
+    auto store = open();
+    const auto key = [](int i) { return "k" + std::to_string(i) + std::string(static_cast<size_t>(i * 3), 'x'); };
+    for (int i = 0; i < 40; ++i) store->setInt(key(i), i * 10);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(store->getInt(key(i), -1), i * 10) << key(i);
+        EXPECT_TRUE(store->hasKey(key(i)));
+    }
+    EXPECT_FALSE(store->hasKey(""));
+    EXPECT_FALSE(store->hasKey("k40"));
+}
+
 TEST_P(PreferencesStoreTest, EverySetIsTracedWithKeyAndValue) {
     startTrace();
     trace().setClock(12, 0.4, 0.5);
