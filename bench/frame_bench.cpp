@@ -96,6 +96,7 @@ struct Game {
         runtime.step(kFrame, {down});
         runtime.step(kFrame, {up});
         framesInRun = 0;
+        runOn = false;
     }
 
     // Runs untimed frames until the next frame will be of `phase`.
@@ -103,7 +104,10 @@ struct Game {
         constexpr int kRunFrames = 30 * 120;  // a run that long has ended; start another
         int restarts = 0;
         while (phaseNow(runtime.engine()) != phase) {
-            if (++framesInRun > kRunFrames || !game::GameManager::instance->isGameOn) {
+            // A run is on once the era's opening moment is over; off again at its result.
+            const bool on = game::GameManager::instance->isGameOn;
+            runOn = runOn || on;
+            if (++framesInRun > kRunFrames || (runOn && !on)) {
                 // The result panel waits for a tap that never comes.
                 if (++restarts > 3) throw std::runtime_error("the phase asked for never comes");
                 startRun();
@@ -117,6 +121,7 @@ struct Game {
     StepCounter* steps = nullptr;
     std::vector<era::PointerEvent> none;
     int framesInRun = 0;
+    bool runOn = false;  // the run has started playing since the last startRun
 };
 
 // The measured frame, out of line so that a profiler can collect it alone:
