@@ -168,7 +168,7 @@ std::string Moments::reason_;
 
 // Authored colours of the interface (tools/content/build_content.py).
 const Rgb kPink = hex(0xff5fa2), kGold = hex(0xffc93c), kGreen = hex(0x3ccf6e), kBlue = hex(0x5a6cff),
-          kInk = hex(0x2b1d3a), kWhite = hex(0xffffff), kIconShade = hex(0xeef0f7),
+          kInk = hex(0x2b1d3a), kWhite = hex(0xffffff), kIconShade = hex(0xd9dfec),
           kEmptyHeart = hex(0xe7dcec);
 
 bool darkerThan(Rgb c, int level) { return (c.r + c.g + c.b) / 3 < level; }
