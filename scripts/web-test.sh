@@ -51,6 +51,7 @@ echo "testing $url"
 
 shots="${ERA_SHOTS_DIR:-$root/build/web}"
 mkdir -p "$shots"
+shots="$(cd "$shots" && pwd)"  # the test runs in tests/web: a relative folder would land there
 metrics="$root/build/web/metrics.json"
 rm -f "$metrics"
 status=0

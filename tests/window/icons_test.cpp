@@ -17,7 +17,6 @@
 #include "engine/render/sprite_library.h"
 #include "engine/window/sdl/sdl_window.h"
 
-#include <deque>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 // The window layer keeps its PNG writer to itself; the sheet, made of several
@@ -33,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -237,16 +237,17 @@ protected:
         item.color = colour;
         return item;
     }
-    // Left-aligned text starting at `at`.
-    // A text item only views its text: the sheet keeps every label's text for as long as it draws.
-    era::CanvasItem label(std::string text, glm::vec2 at, float size, glm::vec4 colour, float width = 1000.0f) {
+    // Left-aligned text starting at `at`. An item only views its text, so the
+    // words are kept here until the test ends (a deque never moves them).
+    era::CanvasItem label(const std::string& text, glm::vec2 at, float size, glm::vec4 colour,
+                          float width = 1000.0f) {
         era::CanvasItem item;
         item.kind = era::CanvasItem::Kind::Text;
         item.center = at + glm::vec2(width / 2, 0.0f);
         item.size = glm::vec2(width, size * 1.3f);
         item.fontSize = size;
         item.color = colour;
-        item.text = labels_.emplace_back(std::move(text));
+        item.text = labels_.emplace_back(text);
         item.align = era::TextAlign::Left;
         return item;
     }
@@ -312,10 +313,10 @@ protected:
 
     static era::SdlWindow* window_;
     static std::string reason_;
-    std::deque<std::string> labels_;  // the texts the sheet's labels view
     Content content_;
     std::unique_ptr<app::PlayedGame> game_;
     era::SpriteLibrary* library_ = nullptr;
+    std::deque<std::string> labels_;
     int width_ = 0, height_ = 0;
 };
 era::SdlWindow* Icons::window_ = nullptr;

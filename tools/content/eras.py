@@ -233,14 +233,17 @@ def _era_1930s():
     ]
     sandal = [(-0.08, -0.07), (-0.058, -0.07), (-0.05, -0.03), (0.04, -0.058), (0.07, -0.07),
               (0.17, -0.07), (0.18, -0.055), (0.06, -0.045), (-0.05, -0.015), (-0.085, -0.02)]
+    # Gunmetal glitter: pale silver vanished against a light button.
+    glitter, sparkle = rgb("#5d6276"), pattern("Dots", rgb("#e4e7f0"), 9)
     bottom = []
     for s in ("L", "R"):
-        bottom += shoe(s, "1930 bottom sandal", silver, sandal, 0.1)
-        # Ankle strap and two toe straps: an open, strappy sandal.
-        bottom += [lathe("Foot" + s, "1930 bottom strap", silver, [(0.056, -0.01), (0.056, 0.025)],
-                         capped=False),
-                   prim("Foot" + s, "Box", silver, (0, -0.035, 0.1), (0.11, 0.025, 0.025)),
-                   prim("Foot" + s, "Box", silver, (0, -0.045, 0.145), (0.1, 0.02, 0.022))]
+        bottom += shoe(s, "1930 bottom sandal", glitter, sandal, 0.1, pat=sparkle)
+        # A T-bar sandal: an ankle strap, two toe straps and the bar up the instep.
+        bottom += [lathe("Foot" + s, "1930 bottom strap", glitter, [(0.058, -0.012), (0.058, 0.03)],
+                         capped=False, pat=sparkle),
+                   prim("Foot" + s, "Box", glitter, (0, -0.03, 0.1), (0.115, 0.03, 0.03), sparkle),
+                   prim("Foot" + s, "Box", glitter, (0, -0.042, 0.145), (0.105, 0.024, 0.026), sparkle),
+                   prim("Foot" + s, "Box", glitter, (0, -0.0, 0.05), (0.03, 0.03, 0.11), sparkle)]
     return top, middle, bottom
 
 
@@ -265,10 +268,11 @@ def _era_1940s():
         prim("Head", "Sphere", red, (-0.045, 0.235, 0.05), (0.08, 0.07, 0.07), pattern("Dots", WHITE, 4)),
         prim("Head", "Capsule", rgb("#6b3a22"), (0, 0.1, 0.11), (0.22, 0.06, 0.07)),  # the roll in front
     ]
-    top += sleeve("L", "1940 top sleeve", navy, 0.17, cuff=0.08, top=0.095,
-                  pat=pattern("Dots", rgb("#e8e1cf"), 10))
-    top += sleeve("R", "1940 top sleeve", navy, 0.17, cuff=0.08, top=0.095,
-                  pat=pattern("Dots", rgb("#e8e1cf"), 10))
+    # Sleeves half down the upper arm, puffed at the padded shoulder: the 1950s blouse beside it has caps.
+    for s in ("L", "R"):
+        top += [lathe("Arm" + s, "1940 top sleeve", navy,
+                      [(0.075, 0.06), (0.102, 0.0), (0.094, -0.09), (0.076, -0.18), (0.07, -0.23)], capped=False,
+                      pat=pattern("Dots", rgb("#e8e1cf"), 10))]
     middle = [
         # A-line knee-length skirt in knife pleats.
         lathe("Hips", "1940 middle skirt", navy,
@@ -572,15 +576,16 @@ def _era_2010s():
         middle += [lathe("Leg" + s, "2010 middle turnup", rgb("#3a4f80"), [(0.055, -0.68), (0.057, -0.73)],
                          capped=False),
                    prim("Leg" + s, "Box", rgb("#c8d2e6"), (0, -0.42, 0.055), (0.06, 0.03, 0.02))]
-    sneaker = [(-0.075, -0.07), (0.17, -0.07), (0.18, -0.05), (0.15, -0.025), (0.06, -0.008),
-               (0.01, 0.02), (-0.07, 0.02), (-0.085, -0.03)]
+    sneaker = [(-0.08, -0.07), (0.18, -0.07), (0.19, -0.045), (0.16, -0.018), (0.07, 0.0),
+               (0.015, 0.035), (-0.075, 0.035), (-0.09, -0.03)]
     bottom = []
     for s in ("L", "R"):
-        # Clean white low sneakers, a green heel tab, bare ankles.
-        bottom += shoe(s, "2010 bottom sneaker", white, sneaker, 0.115)
-        bottom += [prim("Foot" + s, "Box", rgb("#2f9e62"), (0, -0.005, -0.078), (0.08, 0.04, 0.02)),
-                   prim("Foot" + s, "Box", rgb("#3ccf91"), (0, -0.06, 0.05), (0.12, 0.022, 0.258)),
-                   prim("Foot" + s, "Box", rgb("#2f9e62"), (0, -0.035, 0.04), (0.118, 0.018, 0.12))]
+        # Clean white low sneakers on a thick green sole, a green heel tab and side stripe, bare ankles.
+        bottom += shoe(s, "2010 bottom sneaker", white, sneaker, 0.125)
+        bottom += [prim("Foot" + s, "Box", rgb("#2f9e62"), (0, 0.005, -0.083), (0.09, 0.05, 0.022)),
+                   prim("Foot" + s, "Box", rgb("#3ccf91"), (0, -0.058, 0.05), (0.13, 0.03, 0.275)),
+                   prim("Foot" + s, "Box", rgb("#2f9e62"), (0, -0.028, 0.045), (0.128, 0.022, 0.14)),
+                   prim("Foot" + s, "Box", rgb("#8a94a6"), (0, 0.0, 0.075), (0.06, 0.012, 0.09))]
     return top, middle, bottom
 
 

@@ -1,7 +1,7 @@
 """The canvas: HUD, choice panels, grade cards, ending bar, menu and result panels, sprites."""
 import math
 
-from characters import BONES
+from characters import BONES, extrude_part, lathe_part, mirror_x
 from eras import ERAS, SHAPES, rgb
 from scene_json import col, obj
 
@@ -89,6 +89,30 @@ def sprites():
 ICON_POSE = {"ArmL": (0, 0, -38), "ArmR": (0, 0, 38), "LegL": (0, 0, -7), "LegR": (0, 0, 7)}
 ICON_EULER = {"top": (6, 180, 0), "middle": (10, 180, 0), "bottom": (14, 125, 0)}
 ICON_FILL = 0.9  # of the button's half-width, for the piece's farthest point from the frame's centre
+# The buttons' shade: a cool grey light enough for dark pieces, dark enough that
+# white ones (go-go boots, sneakers, bobby socks) stand out from it.
+ICON_SHADE = rgb("#d9dfec")
+# A top's hat, scarf or glasses sit on a faceless dress-form head and neck, so
+# they read as worn rather than floating over the garment.
+FORM = rgb("#aeb5c8")
+FORM_HEAD = [(0.0, -0.155), (0.05, -0.15), (0.085, -0.125), (0.11, -0.08), (0.125, -0.03), (0.13, 0.02),
+             (0.127, 0.07), (0.112, 0.11), (0.08, 0.145), (0.04, 0.162), (0.0, 0.167)]
+FORM_NECK = [(0.0, 0.5), (0.052, 0.5), (0.047, 0.58), (0.046, 0.68), (0.0, 0.69)]
+# ...and an open shoe on its feet, or the 1930s sandal's straps hang in the air.
+FORM_FEET = {1930}
+FORM_FOOT = [(-0.055, -0.05), (0.13, -0.05), (0.15, -0.035), (0.145, -0.015), (0.1, 0.0), (0.03, 0.02),
+             (-0.02, 0.035), (-0.05, 0.025), (-0.062, -0.01)]
+
+
+def icon_outfit(era):
+    """The pieces as their icons show them: on a faceless dress form's head, neck and feet."""
+    head = [lathe_part("Head", "icon form head", FORM, FORM_HEAD, depth=1.08, segments=16),
+            lathe_part("Torso", "icon form neck", FORM, FORM_NECK, segments=12)]
+    feet = []
+    if era["year"] in FORM_FEET:
+        foot = extrude_part("FootL", "icon form foot", FORM, FORM_FOOT, 0.085, axis="x")
+        feet = [foot, mirror_x(foot)]
+    return {"top": era["top"] + head, "middle": era["middle"], "bottom": era["bottom"] + feet}
 
 
 def _rotation(euler):
@@ -185,7 +209,8 @@ def icon_sprites(paths):
         y = era["year"]
         for slot in ("top", "middle", "bottom"):
             defs.append({"name": f"icon {y} {slot}", "icon": paths[y][slot],
-                         "iconEuler": list(ICON_EULER[slot]), "iconZoom": icon_zoom(era[slot], ICON_EULER[slot])})
+                         "iconEuler": list(ICON_EULER[slot]),
+                         "iconZoom": icon_zoom(icon_outfit(era)[slot], ICON_EULER[slot])})
     return defs
 
 
@@ -198,7 +223,7 @@ def choice_panel(slot, label):
             {"type": "ButtonEvent"},
             {"type": "WiggleButtons"}],
             children=[
-                obj("Shade", (0, 0, 0), components=[image((262, 262), rgb("#eef0f7"), "rounded")]),
+                obj("Shade", (0, 0, 0), components=[image((262, 262), ICON_SHADE, "rounded")]),
                 obj("Icon", (0, 0, 0), components=[image((250, 250), WHITE)]),
                 obj("Selected", (0, 0, 0), active=False, children=[
                     obj("Ring", (0, 0, 0), components=[image((304, 304), GOLD, "frame")]),

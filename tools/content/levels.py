@@ -17,7 +17,7 @@ TUNING = {
     "ragDollForce": 4.0,       # kick impulse per unit of distance
     "checkpoints": [10.0, 26.0, 42.0],
     "finish": 56.0,
-    "gate": 58.5,
+    "gate": 64.0,              # past the grade camera, whose glide would pass through the arch
 }
 
 # The first three wrong years fill a panel's three buttons, and the right year

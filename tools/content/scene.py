@@ -2,7 +2,7 @@
 from animation import animator
 from characters import HAIR, MALE_HAIR, MALE_SKIN, SKIN, character_entries, model
 from eras import ERAS, male_outfit, rgb, shape_library
-from interface import ICON_POSE, canvas, icon_sprites, sprites
+from interface import ICON_POSE, canvas, icon_outfit, icon_sprites, sprites
 from levels import TUNING
 from scene_json import box_collider, col, obj
 
@@ -22,8 +22,8 @@ def main_scene(level_files):
                                               "characterInfoList": None}])
     ending["components"][1]["characterInfoList"] = character_entries(epaths, icons=False)
     # The icons show each piece on a hidden mannequin (interface.py says how it stands).
-    mannequin, ipaths = model("Icon Mannequin", "Icon Mannequin", False, SKIN, HAIR, False, female_outfits,
-                              pose=ICON_POSE)
+    mannequin, ipaths = model("Icon Mannequin", "Icon Mannequin", False, SKIN, HAIR, False,
+                              [(e["year"], icon_outfit(e)) for e in ERAS], pose=ICON_POSE)
     mannequin["active"] = False
     mannequin["children"] = [c for c in mannequin["children"] if c["name"] != "Body"]
     figure, mpaths = model("Figure", "Runner/Male/Figure", False, MALE_SKIN, MALE_HAIR, True, male_outfits)
@@ -46,7 +46,8 @@ def main_scene(level_files):
         obj("ZoomIn", (0.1, 1.5, 4.3), (20, 195, 0)),
         obj("ZoomOut", (0.0, 2.9, -6.4), (14, 0, 0)),
         obj("FinalCam", (0.0, 3.6, -8.0), (17, 0, 0)),
-        obj("GradeCam", (-1.1, 1.6, 6.6), (8, 182, 0)),
+        # The grades: the couple, both of them whole, in the screen's left part, clear of the cards.
+        obj("GradeCam", (-1.5, 1.6, 7.4), (8, 178, 0)),
     ]
     runner = obj("Runner", (0, 0, 0), components=[
         {"type": "PlayerController",

@@ -426,7 +426,7 @@ STREETS = {
               "left": [("bandstand", 16), ("poster", 28), ("consoleradio", 38), ("poster", 50)],
               "right": [("poster", 13), ("consoleradio", 21), ("bandstand", 34), ("consoleradio", 47)]},
     "1950s": {"floor": ("Checks", rgb("#1c1c1c"), 6), "walk": rgb("#bfe9e3"), "skyline": "town",
-              "left": [("jukebox", 13), ("diner", 20), ("jukebox", 33), ("jukebox", 45), ("diner", 52)],
+              "left": [("jukebox", 13), ("diner", 20), ("diner", 33), ("jukebox", 45), ("jukebox", 52)],
               "right": [("diner", 16), ("jukebox", 25), ("diner", 38), ("jukebox", 50)]},
     "1960s": {"floor": ("Dots", "accent", 8), "walk": rgb("#f0f0f0"), "skyline": "mod",
               "left": [("target", 14), ("scooter", 19), ("spacelamp", 27), ("target", 38), ("scooter", 48)],
@@ -463,10 +463,10 @@ DECADE_WORD = {"custom-disco": "1970s"}
 
 
 # Inside the street's edge: the portrait camera sees the sides of the street only
-# some 15 m ahead at x 4.2, and 20 m ahead past the curbs. Props are drawn a
-# quarter over life size so they read on a phone.
+# some 15 m ahead at x 4.2, and 20 m ahead past the curbs, so a prop is only
+# ever seen from afar: props are drawn 1.6 times life size to read on a phone.
 PROP_X = 4.2
-PROP_SCALE = 1.25
+PROP_SCALE = 1.6
 BANNER_Z = 19.0
 
 
