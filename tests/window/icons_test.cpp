@@ -28,6 +28,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <deque>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -245,7 +246,9 @@ protected:
         item.size = glm::vec2(width, size * 1.3f);
         item.fontSize = size;
         item.color = colour;
-        item.text = text;
+        // The item only views its text: keep a copy that outlives the caller's temporary.
+        static std::deque<std::string> kept;
+        item.text = kept.emplace_back(text);
         item.align = era::TextAlign::Left;
         return item;
     }
