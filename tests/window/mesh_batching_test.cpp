@@ -34,13 +34,14 @@ struct Drawn {
     GlRenderer::FrameStats stats;
 };
 
-Drawn drawWith(bool batch, bool prepass, const RenderFrame& frame, std::string& reason) {
+Drawn drawWith(bool batch, bool prepass, const RenderFrame& frame, std::string& reason, bool cull = false) {
     SdlWindowOptions options;
     options.width = 540;
     options.height = 960;
     options.resizable = false;
     options.batchMeshes = batch;
     options.depthPrepass = prepass;
+    options.cullMeshes = cull;
     std::unique_ptr<SdlWindow> window = SdlWindow::create(options, reason);
     Drawn out;
     if (!window) return out;
@@ -119,6 +120,24 @@ TEST(MeshBatching, DrawsTheSameFrameInOneDrawPerMeshAndPrint) {
         // And the five opaque groups once more, depth only, first.
         {"batched after a depth pre-pass", true, 13},
     };
+    // Meshes behind the camera and far to the side: never seen, so left out.
+    RenderFrame withHidden = frame;
+    const MeshDraw hidden[] = {mesh(Primitive::Box, {0.0f, 4.0f, -12.0f}, 1.0f, red),
+                               mesh(Primitive::Sphere, {60.0f, 0.0f, 8.0f}, 2.0f, green),
+                               mesh(Primitive::Box, {0.0f, 4.0f, -9.0f}, 0.5f, glass)};
+    for (const MeshDraw& m : hidden) withHidden.meshes.push_back(m);
+
+    // Leaving out what is outside the view changes no pixel, and leaves out the hidden ones at least.
+    for (bool batch : {false, true}) {
+        const Drawn culled = drawWith(batch, false, withHidden, reason, true);
+        ASSERT_EQ(culled.rgba.size(), one.rgba.size()) << reason;
+        EXPECT_GE(culled.stats.culled, 3) << "batch " << batch;
+        EXPECT_LE(culled.stats.drawCalls, batch ? 8 : 119) << "batch " << batch;
+        size_t differ = 0;
+        for (size_t i = 0; i < one.rgba.size(); ++i) differ += one.rgba[i] != culled.rgba[i];
+        EXPECT_EQ(differ, 0u) << "batch " << batch << ": culling changed the picture";
+    }
+
     for (const Case& c : cases) {
         const Drawn batched = drawWith(true, c.prepass, frame, reason);
         ASSERT_FALSE(batched.rgba.empty()) << reason;

@@ -18,11 +18,34 @@ namespace {
 
 // ---- Shaders ----------------------------------------------------------------
 
+// The light of a mesh's surface: one directional light, a sky/ground ambient,
+// a soft fill from the eye and a faint rim. Shared by both stages: a plain mesh
+// is lit per vertex, a printed one per fragment.
+const char* kMeshLighting = R"(
+uniform vec3 uLightDirection;  // the way the light travels
+uniform vec4 uEye;             // camera position (w = 1) or direction towards it (w = 0)
+vec3 lit(vec3 base, vec3 normal, vec3 world) {
+    vec3 n = normalize(normal);
+    vec3 toEye = normalize(uEye.xyz - world * uEye.w);
+    if (dot(n, toEye) < 0.0) n = -n;  // open shapes (the plane) seen from behind
+    vec3 toLight = -normalize(uLightDirection);
+    float diffuse = max(dot(n, toLight), 0.0);
+    vec3 ambient = mix(vec3(0.22, 0.21, 0.25), vec3(0.38, 0.41, 0.48), 0.5 + 0.5 * n.y);
+    float facing = max(dot(n, toEye), 0.0);
+    // A soft fill from the eye keeps faces turned away from the sun readable.
+    float fill = 0.2 * facing;
+    float rim = pow(1.0 - facing, 3.0) * 0.22;
+    return base * (ambient + 0.6 * diffuse + fill) + vec3(rim);
+}
+)";
+
 // Meshes are drawn instanced: what differs between two draws of one mesh (its
 // place, colour and print's colour and scale) comes per instance. The mesh
 // shaders are compiled once per print (PATTERN 0 none, 1 dots, 2 stripes,
 // 3 plaid, 4 checks, 5 zigzag, 6 swirl): a software rasteriser runs both sides
 // of a branch, so an unprinted mesh must not carry the prints' arithmetic.
+// PER_VERTEX lights in the vertex stage (the plain meshes' way: on a software
+// rasteriser the fragments are the frame's cost, the vertices a small part).
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -35,9 +58,14 @@ uniform mat4 uViewProj;
 // The depth pre-pass and the lit pass may run different programs: their
 // depths must agree exactly.
 invariant gl_Position;
+#if PER_VERTEX
+out vec3 vLit;
+flat out float vAlpha;
+#else
 out vec3 vWorld;
 out vec3 vNormal;
 flat out vec4 vColor;
+#endif
 #if PATTERN != 0
 out vec3 vLocal;
 out vec3 vLocalNormal;
@@ -46,9 +74,14 @@ flat out float vPatternScale;
 #endif
 void main() {
     vec4 world = aModel * vec4(aPosition, 1.0);
+#if PER_VERTEX
+    vLit = lit(aColor.rgb, aNormalMatrix * aNormal, world.xyz);
+    vAlpha = aColor.a;
+#else
     vWorld = world.xyz;
     vNormal = aNormalMatrix * aNormal;
     vColor = aColor;
+#endif
 #if PATTERN != 0
     vLocal = aPosition;
     vLocalNormal = aNormal;
@@ -59,15 +92,16 @@ void main() {
 }
 )";
 
-// highp: world positions reach hundreds of units, too far for mediump.
 const char* kMeshFragment = R"(
-precision highp float;
+out vec4 fragColor;
+#if PER_VERTEX
+in vec3 vLit;
+flat in float vAlpha;
+void main() { fragColor = vec4(vLit, vAlpha); }
+#else
 in vec3 vWorld;
 in vec3 vNormal;
 flat in vec4 vColor;
-uniform vec3 uLightDirection;  // the way the light travels
-uniform vec4 uEye;             // camera position (w = 1) or direction towards it (w = 0)
-out vec4 fragColor;
 #if PATTERN != 0
 in vec3 vLocal;        // the shape's own unit-cube coordinates: prints are drawn in them
 in vec3 vLocalNormal;
@@ -127,19 +161,9 @@ void main() {
     vec3 p = vLocal * vPatternScale;
     base = mix(base, vPatternColor.rgb, print3(p, fwidth(p)) * vPatternColor.a);
 #endif
-    vec3 n = normalize(vNormal);
-    vec3 toEye = normalize(uEye.xyz - vWorld * uEye.w);
-    if (dot(n, toEye) < 0.0) n = -n;  // open shapes (the plane) seen from behind
-    vec3 toLight = -normalize(uLightDirection);
-    float diffuse = max(dot(n, toLight), 0.0);
-    vec3 ambient = mix(vec3(0.22, 0.21, 0.25), vec3(0.38, 0.41, 0.48), 0.5 + 0.5 * n.y);
-    float facing = max(dot(n, toEye), 0.0);
-    // A soft fill from the eye keeps faces turned away from the sun readable.
-    float fill = 0.2 * facing;
-    float rim = pow(1.0 - facing, 3.0) * 0.22;
-    vec3 lit = base * (ambient + 0.6 * diffuse + fill) + vec3(rim);
-    fragColor = vec4(lit, vColor.a);
+    fragColor = vec4(lit(base, vNormal, vWorld), vColor.a);
 }
+#endif
 )";
 
 // One shader for everything flat: vector sprite shapes, round dots and glyphs.
@@ -361,6 +385,7 @@ struct GlRenderer::Impl {
         const GpuMesh* gpu;
         int pattern;
         bool depthWrite;
+
         GLsizei first, count;
     };
     std::vector<MeshInstance> meshInstances;
@@ -416,8 +441,14 @@ struct GlRenderer::Impl {
         while (gl.GetError() != GL_NO_ERROR) {
         }
 
-        for (size_t p = 0; p < kPatterns; ++p) {
-            const std::string head = "#version 300 es\n#define PATTERN " + std::to_string(p) + "\n";
+        for (size_t p = 0; p < meshPrograms.size(); ++p) {
+            // highp: world positions reach hundreds of units, too far for mediump.
+            // A plain mesh is lit per vertex: on a software rasteriser its fragments
+            // cost the frame, its vertices little (a printed mesh stays per fragment).
+            const bool perVertex = p == 0;
+            const std::string head = "#version 300 es\n#define PATTERN " + std::to_string(p) +
+                                     "\n#define PER_VERTEX " + (perVertex ? "1" : "0") +
+                                     "\nprecision highp float;\n" + kMeshLighting;
             MeshProgram& mesh = meshPrograms[p];
             mesh.program = link((head + kMeshVertex).c_str(), (head + kMeshFragment).c_str(), error);
             if (!mesh.program) return false;
@@ -728,7 +759,28 @@ struct GlRenderer::Impl {
     // translucent ones after them, far to near, without writing depth.
     void drawSorted(const std::vector<MeshDraw>& draws, const glm::vec3& eye, const glm::vec4& tint) {
         meshOrder.clear();
+        // The view's six clip planes (x, y, z against w), normalised so a
+        // sphere's centre is measured in world units.
+        const glm::mat4 rows = glm::transpose(meshViewProj);
+        std::array<glm::vec4, 6> planes = {rows[3] + rows[0], rows[3] - rows[0], rows[3] + rows[1],
+                                           rows[3] - rows[1], rows[3] + rows[2], rows[3] - rows[2]};
+        for (glm::vec4& p : planes) p /= std::max(glm::length(glm::vec3(p)), 1e-12f);
         for (const MeshDraw& m : draws) {
+            // A mesh lies in the unit cube: its bounding sphere is the cube's,
+            // scaled by the model's longest axis.
+            if (options.cullMeshes) {
+                const glm::vec3 c(m.model[3]);
+                const float axis2 = std::max({glm::dot(glm::vec3(m.model[0]), glm::vec3(m.model[0])),
+                                              glm::dot(glm::vec3(m.model[1]), glm::vec3(m.model[1])),
+                                              glm::dot(glm::vec3(m.model[2]), glm::vec3(m.model[2]))});
+                const float r = 0.8660254f * std::sqrt(axis2);
+                bool outside = false;
+                for (const glm::vec4& p : planes) outside = outside || glm::dot(glm::vec3(p), c) + p.w < -r;
+                if (outside) {
+                    ++stats.culled;
+                    continue;
+                }
+            }
             float distance = glm::length(glm::vec3(m.model[3]) - eye);
             bool translucent = m.color.a * tint.a < 1.0f;
             meshOrder.push_back({distance, translucent, int(m.pattern), gpuMesh(m), &m});

@@ -10,7 +10,9 @@
 // (frame_math.h) and a screen of another shape shows more world and more canvas
 // around it (a tall phone keeps the reference's width of world and sees more
 // above and below). It is drawn in this order:
-//   1. meshes, lit by one directional light, a sky/ground ambient and a faint rim;
+//   1. meshes wholly outside the view left out; the rest lit by one directional
+//      light, a sky/ground ambient and a faint rim (per vertex for a plain mesh,
+//      per fragment for a printed one);
 //      opaque ones near to far, translucent ones (alpha < 1) after, far to near;
 //      a print (MeshDraw::pattern) is computed per fragment from the mesh's own
 //      unit-cube coordinates; a library shape is uploaded the first time a frame
@@ -55,6 +57,9 @@ struct GlRendererOptions {
     // Off: with a program per print the lighting is cheap enough on llvmpipe
     // that the second pass over the geometry costs more than it saves.
     bool depthPrepass = false;
+    // Meshes wholly outside the view (the level ahead, side props behind the
+    // camera) are left out before they cost vertex work and binning.
+    bool cullMeshes = true;
 };
 
 class GlRenderer {
@@ -83,6 +88,7 @@ public:
     struct FrameStats {
         int drawCalls = 0;
         int stateChanges = 0;
+        int culled = 0;  // meshes left out: wholly outside the view
     };
     FrameStats lastFrameStats() const;
 

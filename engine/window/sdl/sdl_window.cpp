@@ -77,6 +77,7 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const SdlWindowOptions& options, st
     rendererOptions.multisampleInSoftware = options.multisampleInSoftware;
     rendererOptions.batchMeshes = options.batchMeshes;
     rendererOptions.depthPrepass = options.depthPrepass;
+    rendererOptions.cullMeshes = options.cullMeshes;
     std::string error;
     if (!self->renderer_.init(getProc, error, rendererOptions)) {
         reason = "cannot start the renderer: " + error;

@@ -43,6 +43,7 @@ struct SdlWindowOptions {
     bool multisampleInSoftware = false;  // see GlRendererOptions
     bool batchMeshes = true;             // see GlRendererOptions
     bool depthPrepass = false;           // see GlRendererOptions
+    bool cullMeshes = true;              // see GlRendererOptions
 };
 
 class SdlWindow : public Window {
