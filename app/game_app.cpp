@@ -23,8 +23,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <iterator>
 #include <memory>
+#include <system_error>
 
 #include <sys/stat.h>
 
@@ -35,10 +37,23 @@ namespace fs = std::filesystem;
 namespace {
 
 // Opens the SQLite store at its first use, so a run that stops at a bad
-// argument or a bad scene file never touches the data folder.
+// argument or a bad scene file never touches the data folder. A sound store
+// already there is opened meanwhile on a thread of its own, while the scene
+// loads (opening and checking it is most of what the first frame would add);
+// anything else about it waits for the first use, as before.
 class LazyPreferences : public era::PreferencesStore {
 public:
-    explicit LazyPreferences(fs::path dir) : dir_(std::move(dir)) {}
+    explicit LazyPreferences(fs::path dir, bool openAhead) : dir_(std::move(dir)) {
+        if (!openAhead) return;
+        try {
+            ahead_ = std::async(std::launch::async, era::SqlitePreferences::openIfSound, dir_);
+        } catch (const std::system_error&) {
+            // No thread to be had: the store opens at its first use.
+        }
+    }
+    ~LazyPreferences() override {
+        if (ahead_.valid()) ahead_.wait();  // its store, if any, closes unused: nothing was written
+    }
     int32_t getInt(const std::string& key, int32_t d) override { return store().getInt(key, d); }
     void setInt(const std::string& key, int32_t v) override { store().setInt(key, v); }
     bool hasKey(const std::string& key) override { return store().hasKey(key); }
@@ -54,10 +69,18 @@ public:
 
 private:
     era::SqlitePreferences& store() {
+        if (!store_ && ahead_.valid()) {
+            try {
+                store_ = ahead_.get();
+            } catch (const std::exception&) {
+                store_.reset();  // opened the ordinary way below, which says what is wrong
+            }
+        }
         if (!store_) store_ = std::make_unique<era::SqlitePreferences>(dir_);
         return *store_;
     }
     fs::path dir_;
+    std::future<std::unique_ptr<era::SqlitePreferences>> ahead_;
     std::unique_ptr<era::SqlitePreferences> store_;
 };
 
@@ -189,7 +212,7 @@ RunReport runGame(const Options& options) {
     };
     if (refuseTrace({scene})) return report;
 
-    LazyPreferences prefs(dataDir);
+    LazyPreferences prefs(dataDir, !replaying);
     // A replay starts from the recorded preferences and leaves the data folder alone.
     era::MemoryPreferences replayPrefs;
     for (const auto& [key, value] : recording.prefs) replayPrefs.setInt(key, value);

@@ -89,7 +89,8 @@ class WalkedList {
     };
 
 public:
-    // Appends; during a walk the item waits for the next one.
+    // Appends; during a walk the item waits for the next one. An item is
+    // listed once: whoever adds it adds it once (on entering the scene).
     void add(T item) {
         entries_.push_back({std::move(item), true});
         ++live_;
@@ -97,23 +98,35 @@ public:
     // Removes every entry `pred` holds for; during a walk they are marked and swept after it.
     template <class Pred>
     void removeIf(Pred pred) {
-        for (Entry& e : entries_) {
+        for (size_t i = head_; i < entries_.size(); ++i) {
+            Entry& e = entries_[i];
             if (e.live && pred(static_cast<const T&>(e.item))) {
                 e.live = false;
                 --live_;
             }
         }
-        if (depth_ == 0) sweep();
+        settle();
     }
+    // Removes the item's entry. Whole scenes leave in the order they joined, so
+    // the search starts past the entries already removed: taking every item out
+    // one by one costs the list's length, not its square.
     void remove(const T& item) {
-        removeIf([&](const T& x) { return x == item; });
+        for (size_t i = head_; i < entries_.size(); ++i) {
+            Entry& e = entries_[i];
+            if (e.live && e.item == item) {
+                e.live = false;
+                --live_;
+                break;
+            }
+        }
+        settle();
     }
     void clear() {
         removeIf([](const T&) { return true; });
     }
     bool contains(const T& item) const {
-        for (const Entry& e : entries_) {
-            if (e.live && e.item == item) return true;
+        for (size_t i = head_; i < entries_.size(); ++i) {
+            if (entries_[i].live && entries_[i].item == item) return true;
         }
         return false;
     }
@@ -133,7 +146,7 @@ public:
             }
         } depth(*this);
         const size_t count = entries_.size();
-        for (size_t i = 0; i < count; ++i) {
+        for (size_t i = head_; i < count; ++i) {
             if (!entries_[i].live) continue;
             T item = entries_[i].item;
             visit(item);
@@ -167,22 +180,31 @@ public:
         const Entry* at_;
         const Entry* end_;
     };
-    const_iterator begin() const { return {entries_.data(), entries_.data() + entries_.size()}; }
+    const_iterator begin() const { return {entries_.data() + head_, entries_.data() + entries_.size()}; }
     const_iterator end() const {
         const Entry* e = entries_.data() + entries_.size();
         return {e, e};
     }
 
 private:
+    // After removals: step past the removed entries at the front, and outside
+    // a walk sweep once they outnumber the live ones (a sweep per removal made
+    // emptying a list quadratic). Walks and iteration skip the rest.
+    void settle() {
+        while (head_ < entries_.size() && !entries_[head_].live) ++head_;
+        if (depth_ == 0 && entries_.size() - live_ > live_) sweep();
+    }
     void sweep() {
         if (live_ == entries_.size()) return;
         entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                       [](const Entry& e) { return !e.live; }),
                        entries_.end());
+        head_ = 0;
     }
 
     std::vector<Entry> entries_;
     size_t live_ = 0;
+    size_t head_ = 0;  // entries before it are all removed
     int depth_ = 0;
 };
 

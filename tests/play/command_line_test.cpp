@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <functional>
@@ -177,6 +178,57 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
         }
     }
     return files;
+}
+
+// The store is opened while the scene loads, but a run stopped by a bad scene
+// still changes nothing in the data folder, whatever is there: a sound store,
+// or one that opening would mend or finish (a journal left beside it, a WAL
+// store, an empty file, a database without the game's table).
+TEST(CommandLine, aBadSceneLeavesAnyDataFolderAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& data)> setUp;
+    };
+    auto sqlite = [](const fs::path& file, const char* sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    const fs::path prefs = era::SqlitePreferences::kFileName;
+    const Case cases[] = {
+        {"Sound", [&](const fs::path& d) { era::SqlitePreferences(d).setInt("level", 7); }},
+        {"JournalBeside",
+         [&](const fs::path& d) {
+             era::SqlitePreferences(d).setInt("level", 7);
+             era::testing::writeBytes(d / "prefs.sqlite-journal", std::string(512, '\x5a'));
+         }},
+        {"WriteAheadLog",
+         [&](const fs::path& d) {
+             sqlite(d / prefs, "PRAGMA journal_mode=WAL; CREATE TABLE preferences (key TEXT PRIMARY KEY "
+                               "NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID; INSERT INTO preferences "
+                               "VALUES ('level', 7);");
+         }},
+        {"EmptyFile", [&](const fs::path& d) { era::testing::writeBytes(d / prefs, ""); }},
+        {"OtherTables", [&](const fs::path& d) { sqlite(d / prefs, "CREATE TABLE other (x);"); }},
+    };
+    era::log().setQuiet(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        era::testing::TempDir scratch("era-cli");
+        const fs::path data = scratch / "data";
+        fs::create_directories(data);
+        c.setUp(data);
+        const auto before = snapshot(data);
+        app::Options o = parse({"--headless", "--scene", std::string(ERA_FIXTURE_DIR) + "/cli/malformed.json",
+                                "--data-dir", data.string()});
+        ::testing::internal::CaptureStderr();
+        app::RunReport r = app::runGame(o);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(snapshot(data), before);
+    }
+    era::log().setQuiet(false);
 }
 
 struct TraceClashCase {

@@ -197,9 +197,16 @@ void FileAnalyticsSink::record(const AnalyticsEvent& event) {
     } while (n < 0 && errno == EINTR);
     if (n == static_cast<ssize_t>(record.size())) {
         ::flock(fd_, LOCK_UN);
-        if (::fsync(fd_) != 0) {
+        // Out of the process, the record survives the game being killed. It is
+        // sent on to the disk now, but not waited for: an fsync here stalled
+        // the frame of every level start and end for as long as the disk took
+        // (milliseconds, far more on a busy one). The progress that matters is
+        // the store's, which SQLite commits with a full sync.
+#ifdef __linux__
+        if (::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != ESPIPE && errno != EINVAL) {
             warnOnce(std::string("cannot flush analytics to disk: ") + std::strerror(errno));
         }
+#endif
         return;
     }
     int error = errno;

@@ -6,8 +6,10 @@
 //   AnalyticsLog funnel = readAnalyticsLogs(dataDir);  // both generations, oldest first
 //
 // Several instances may share a data folder, so the log is only ever appended
-// to, never cut back: each record goes out in one O_APPEND write() and is
-// fsync'd before record() returns. A write that stops part-way (a full disk)
+// to, never cut back: each record goes out in one O_APPEND write() before
+// record() returns (so it survives the game being killed) and is handed on to
+// the disk without waiting for it (a power cut may lose the last records; the
+// store's progress is SQLite's, fully synced). A write that stops part-way (a full disk)
 // leaves a fragment, which is ended with a newline (by this write or, failing
 // that, at the start of the next one) so that it stays one damaged line, which
 // readers skip; the records other writers added around it are untouched. An

@@ -133,6 +133,42 @@ SqlitePreferences::SqlitePreferences(const fs::path& dataDir)
     }
 }
 
+SqlitePreferences::SqlitePreferences(const fs::path& dataDir, Quietly)
+    : dataDir_(dataDir), path_(dataFile(dataDir, kFileName)), busyMilliseconds_(0) {}
+
+std::unique_ptr<SqlitePreferences> SqlitePreferences::openIfSound(const fs::path& dataDir) {
+    std::unique_ptr<SqlitePreferences> store(new SqlitePreferences(dataDir, Quietly{}));
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(store->path_, ec))) return nullptr;
+    // A journal left beside it would be rolled back by the first read: a write.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        fs::path companion = store->path_;
+        companion += suffix;
+        if (fs::exists(fs::symlink_status(companion, ec)) || ec.value() != ENOENT) return nullptr;
+    }
+    // A whole header in rollback-journal form (bytes 18 and 19 are 1), so that
+    // the journal mode needs no change: anything else is the constructor's.
+    int fd = ::open(store->path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    unsigned char header[100] = {};
+    ssize_t got = ::pread(fd, header, sizeof header, 0);
+    ::close(fd);
+    static constexpr char kMagic[] = "SQLite format 3";
+    if (got != static_cast<ssize_t>(sizeof header) || std::memcmp(header, kMagic, sizeof kMagic) != 0 ||
+        header[18] != 1 || header[19] != 1) {
+        return nullptr;
+    }
+    std::string why;
+    // No waiting for a lock here: a locked store is the constructor's to wait for and report.
+    if (store->tryOpen(why, false) != Opened::Ok || sqlite3_db_readonly(store->db_, "main") != 0) {
+        store->close();
+        return nullptr;
+    }
+    store->busyMilliseconds_ = kBusyMilliseconds;
+    sqlite3_busy_timeout(store->db_, kBusyMilliseconds);
+    return store;
+}
+
 SqlitePreferences::~SqlitePreferences() {
     // A last attempt that does not wait: flush() is where a caller waits and learns.
     if (!pending_.empty()) commitWaiting(0);
@@ -224,7 +260,7 @@ void SqlitePreferences::recover(const std::string& why) {
     log().warning(message + " and started with default preferences (nothing in it read back)");
 }
 
-SqlitePreferences::Opened SqlitePreferences::tryOpen(std::string& why) {
+SqlitePreferences::Opened SqlitePreferences::tryOpen(std::string& why, bool mayWrite) {
     close();
     std::error_code ec;
     // A link would take the store, or SQLite's journal written beside it, to a
@@ -281,7 +317,7 @@ SqlitePreferences::Opened SqlitePreferences::tryOpen(std::string& why) {
 
     // SQLite reads the file lazily: the first statement is what finds a file
     // that is not a database, and quick_check finds one that is cut short.
-    rc = exec(db_, "PRAGMA journal_mode=DELETE", why);
+    rc = mayWrite ? exec(db_, "PRAGMA journal_mode=DELETE", why) : SQLITE_OK;
     if (rc == SQLITE_OK) rc = exec(db_, "PRAGMA synchronous=FULL", why);
     if (rc == SQLITE_OK) {
         sqlite3_stmt* check = nullptr;
@@ -305,7 +341,7 @@ SqlitePreferences::Opened SqlitePreferences::tryOpen(std::string& why) {
             sqlite3_finalize(check);
         }
     }
-    if (rc == SQLITE_OK) {
+    if (rc == SQLITE_OK && mayWrite) {
         rc = exec(db_,
                   "CREATE TABLE IF NOT EXISTS preferences ("
                   "key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID",

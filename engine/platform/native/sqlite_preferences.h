@@ -30,6 +30,7 @@
 #include "engine/platform/pending_preferences.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 struct sqlite3;
@@ -42,6 +43,13 @@ public:
     static constexpr const char* kFileName = "prefs.sqlite";
 
     explicit SqlitePreferences(const std::filesystem::path& dataDir);
+    // The store in `dataDir` opened ahead of its first use (on another thread,
+    // while the scene loads), changing nothing and saying nothing: nullptr
+    // whenever the constructor would have something to create, mend, wait for
+    // or warn about (no folder or file yet, a journal beside it, a link, a file
+    // that is not a sound store, a lock, a read-only file), which is then left
+    // to it. Only the thread that opened it uses it until it is handed over.
+    static std::unique_ptr<SqlitePreferences> openIfSound(const std::filesystem::path& dataDir);
     ~SqlitePreferences() override;
     SqlitePreferences(const SqlitePreferences&) = delete;
     SqlitePreferences& operator=(const SqlitePreferences&) = delete;
@@ -56,11 +64,15 @@ public:
 
 private:
     enum class Opened { Ok, Damaged, Unavailable };
+    struct Quietly {};
+    SqlitePreferences(const std::filesystem::path& dataDir, Quietly);
 
     // Opens the file, moving a damaged one aside; `report` warns when it cannot.
     // True when a store is open.
     bool connect(bool report);
-    Opened tryOpen(std::string& why);
+    // `mayWrite` false: neither set the journal mode nor create the table (a
+    // store without it fails to open).
+    Opened tryOpen(std::string& why, bool mayWrite = true);
     void recover(const std::string& why);
     void close();
     Read readStored(const std::string& key, int32_t& value, int32_t defaultValue) override;

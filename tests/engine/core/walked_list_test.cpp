@@ -95,6 +95,51 @@ TEST(WalkedList, ANestedWalkSeesTheListAsItIsWhenItBegins) {
     EXPECT_EQ(items(list), (std::vector<int>{1, 4}));
 }
 
+// Outside a walk, removals are swept lazily (the removed entries stay until
+// they outnumber the live ones): whatever the order of adds and removals, the
+// list reads, walks and counts as a plain vector would.
+TEST(WalkedList, RemovalsInAnyOrderLeaveTheListAsAVectorWouldBe) {
+    WalkedList<int> list;
+    std::vector<int> model;
+    uint32_t x = 7;
+    auto next = [&] { return (x = x * 1103515245u + 12345u) >> 16; };
+    int fresh = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const uint32_t op = next() % 10;
+        if (op < 5 || model.empty()) {
+            list.add(fresh);
+            model.push_back(fresh++);
+        } else if (op < 7) {  // the oldest, as a whole scene leaves
+            list.remove(model.front());
+            model.erase(model.begin());
+        } else if (op < 9) {  // any one
+            const size_t at = next() % model.size();
+            list.remove(model[at]);
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+        } else if (step % 7 == 0) {
+            list.clear();
+            model.clear();
+        } else {  // a walk that removes what it visits, every other item
+            std::vector<int> visited;
+            list.walk([&](int i) {
+                visited.push_back(i);
+                if (i % 2 == 0) list.remove(i);
+            });
+            ASSERT_EQ(visited, model) << "step " << step;
+            std::erase_if(model, [](int i) { return i % 2 == 0; });
+        }
+        list.remove(-1);  // not listed: changes nothing
+        ASSERT_EQ(items(list), model) << "step " << step;
+        ASSERT_EQ(list.size(), model.size());
+        ASSERT_EQ(list.empty(), model.empty());
+        if (!model.empty()) {
+            ASSERT_TRUE(list.contains(model.back()));
+            ASSERT_FALSE(list.contains(fresh));
+        }
+    }
+    EXPECT_EQ(walkOnce(list), model);
+}
+
 // A list's owner destroyed by one of its own visits: the destroy waits for the
 // end of the frame, so the walk finishes over a live list.
 class WalkedListOwner : public EngineTest {};
