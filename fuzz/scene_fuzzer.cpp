@@ -79,7 +79,13 @@ private:
 const era::SceneSource& source() {
     static const MemoryFiles files(ERA_FUZZ_ASSETS_DIR);
     static era::SceneFileCache cache;
-    static const era::SceneSource s{ERA_FUZZ_ASSETS_DIR, &files, &cache};
+    static const era::SceneSource s = [] {
+        era::SceneSource out;
+        out.contentRoot = ERA_FUZZ_ASSETS_DIR;
+        out.files = &files;
+        out.cache = &cache;
+        return out;
+    }();
     return s;
 }
 
