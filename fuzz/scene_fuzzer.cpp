@@ -12,7 +12,7 @@
 // cache as a running game keeps one: reading and parsing the eight level files
 // again for every input cost more than building most inputs. Every input is
 // still parsed, and every object it reaches, the levels' templates included,
-// built afresh.
+// built afresh; the input's own document is never kept in the cache.
 #include "app/runtime.h"
 #include "engine/core/log.h"
 #include "engine/serialize/fields.h"
@@ -25,6 +25,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -79,20 +80,26 @@ private:
 const era::SceneSource& source() {
     static const MemoryFiles files(ERA_FUZZ_ASSETS_DIR);
     static era::SceneFileCache cache;
-    static const era::SceneSource s{ERA_FUZZ_ASSETS_DIR, &files, &cache};
+    static const era::SceneSource s = [] {
+        era::SceneSource out;
+        out.contentRoot = ERA_FUZZ_ASSETS_DIR;
+        out.files = &files;
+        out.cache = &cache;
+        return out;
+    }();
     return s;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::string text(reinterpret_cast<const char*>(data), size);
     // Each input is a run of its own: the loader's warnings about it (kept once
     // per run) are neither printed nor kept for the next millions of inputs.
     era::log().setQuiet(true);
     era::log().reset();
     try {
-        era::BuiltScene scene = era::buildSceneText(text, "fuzz.scene.json", registry(),
+        era::BuiltScene scene = era::buildSceneText(std::move(text), "fuzz.scene.json", registry(),
                                                     ERA_FUZZ_ASSETS_DIR "/scenes", source());
     } catch (const era::SceneError&) {
         // The loader's one way of saying no.

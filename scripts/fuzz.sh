@@ -8,6 +8,9 @@
 #   scripts/fuzz.sh          60 seconds (what CI runs)
 #   scripts/fuzz.sh 900      longer, by hand
 #
+# One fuzzing process per core, at most ERA_FUZZ_JOBS (2, as CI has): CI runs
+# this stage alone, and the processes share one corpus folder.
+#
 # A crash, hang, leak, memory blow-up or sanitizer report is a finding: the
 # input is copied to tests/fixtures/fuzz/ (the reliability tests replay every
 # file there, expecting a SceneError) and the script exits non-zero. Commit the
@@ -16,10 +19,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 jobs=$(nproc 2>/dev/null || echo 2)
+workers=${ERA_FUZZ_JOBS:-2}
+((workers > jobs)) && workers=$jobs
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target era_scene_fuzzer era_compact_json -j "$jobs"
-fuzzer=build/fuzz/fuzz/era_scene_fuzzer
+fuzzer=$PWD/build/fuzz/fuzz/era_scene_fuzzer
 compact=build/fuzz/fuzz/era_compact_json
 
 work=$(mktemp -d)
@@ -44,8 +49,11 @@ status=0
 # run. Findings still stop with the full stack of the fault, and the reliability
 # tests replay each one under the asan preset with every frame.
 export ASAN_OPTIONS="malloc_context_size=4${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-"$fuzzer" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 \
-  -artifact_prefix="$work/findings/" "$work/corpus" "$work/seeds" >"$work/log" 2>&1 || status=$?
+# Each process writes its log as fuzz-<n>.log in the folder it starts in.
+(cd "$work" && "$fuzzer" -jobs="$workers" -workers="$workers" -max_total_time="$seconds" -timeout=5 \
+  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/corpus" "$work/seeds" \
+  >"$work/log" 2>&1) || status=$?
+cat "$work"/fuzz-*.log >>"$work/log" 2>/dev/null || true
 
 shopt -s nullglob
 findings=("$work"/findings/*)
@@ -63,5 +71,10 @@ if ((status != 0)); then
   echo "fuzz: the fuzzer stopped with status $status"
   exit "$status"
 fi
-grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$work/log" || true
+# The processes' figures together: inputs and inputs per second summed, the largest memory.
+awk '/^stat::number_of_executed_units:/ {units += $2}
+     /^stat::average_exec_per_sec:/ {rate += $2}
+     /^stat::peak_rss_mb:/ {if ($2 > rss) rss = $2}
+     END {printf "fuzz: %d inputs, %d per second, in %d processes of at most %d MB\n", units, rate, n, rss}' \
+  n="$workers" "$work"/fuzz-*.log
 echo "fuzz: no findings in ${seconds}s"

@@ -1,6 +1,9 @@
 #include "engine/serialize/json_document.h"
 
+#include <algorithm>
 #include <cmath>
+#include <new>
+#include <type_traits>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_set>
@@ -34,6 +37,9 @@ std::string shown(const char* p, const char* end) {
     static const char* hex = "0123456789abcdef";
     return std::string("byte 0x") + hex[c >> 4] + hex[c & 15];
 }
+
+// Values are copied into their blocks' raw room and never destroyed one by one.
+static_assert(std::is_trivially_copyable_v<JsonValue> && std::is_trivially_destructible_v<JsonValue>);
 
 // Exact powers of ten: a double holds every one up to 1e22.
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -122,7 +128,23 @@ private:
 
     [[noreturn]] void fail(const std::string& what) const { failAt(p_, what); }
     [[noreturn]] void failAt(const char* at, const std::string& what) const {
-        throw JsonSyntaxError(size_t(at - begin_), "syntax error: " + what);
+        at = std::min(at, end_);
+        size_t line = 0, column = 0;
+        place(at, line, column);
+        throw JsonSyntaxError(size_t(at - begin_), line, column, "syntax error: " + what);
+    }
+    // The line and column of `at`, counted from the text that was read, a
+    // line at a time (memchr): a message never needs a second parse.
+    void place(const char* at, size_t& line, size_t& column) const {
+        line = 1;
+        const char* lineStart = begin_;
+        while (lineStart < at) {
+            const void* newline = std::memchr(lineStart, '\n', size_t(at - lineStart));
+            if (!newline) break;
+            lineStart = static_cast<const char*>(newline) + 1;
+            ++line;
+        }
+        column = size_t(at - lineStart) + 1;
     }
     [[noreturn]] void tooLong(const std::string& where, const char* what) const {
         throw JsonRefusal(where, std::string(what) + " longer than " + std::to_string(maxString_) + " bytes");
@@ -215,10 +237,13 @@ private:
 
     JsonValue* allocate(size_t n) {
         if (n > blockFree_) {
-            blockSize_ = blockSize_ ? std::min<size_t>(blockSize_ * 2, 8192) : 64;
+            // At most 64 KB a block: larger ones are mapped and unmapped for
+            // every document (glibc's allocator, and always the sanitizers').
+            blockSize_ = blockSize_ ? std::min<size_t>(blockSize_ * 2, 2048) : 64;
             const size_t size = std::max(blockSize_, n);
-            doc_.blocks_.emplace_back(new JsonValue[size]);
-            block_ = doc_.blocks_.back().get();
+            // Raw room: every value is copied in whole when its container closes.
+            block_ = static_cast<JsonValue*>(::operator new(size * sizeof(JsonValue)));
+            doc_.blocks_.emplace_back(block_);
             blockFree_ = size;
         }
         JsonValue* out = block_;
@@ -466,7 +491,11 @@ private:
         }
         scratch_.assign(start, size_t(p_ - start));
         const double d = std::strtod(scratch_.c_str(), nullptr);
-        if (std::isinf(d)) throw JsonSyntaxError(size_t(start - begin_), "number out of range: " + scratch_);
+        if (std::isinf(d)) {
+            size_t line = 0, column = 0;
+            place(start, line, column);
+            throw JsonSyntaxError(size_t(start - begin_), line, column, "number out of range: " + scratch_);
+        }
         v.d_ = d;
     }
 

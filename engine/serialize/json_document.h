@@ -12,8 +12,8 @@
 // reading: integers stay integers (non-negative ones as unsigned), others are
 // the double nearest the text, and a number beyond a double is an error.
 //
-// Failures throw JsonSyntaxError with the byte offset of the first character
-// that cannot be read, or JsonRefusal with the JSON pointer of a value the
+// Failures throw JsonSyntaxError with the byte offset (and line and column) of
+// the first character that cannot be read, or JsonRefusal with the JSON pointer of a value the
 // loader refuses (a key given twice in one object, an over-long string).
 #pragma once
 
@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -89,8 +90,10 @@ private:
 
 class JsonSyntaxError : public std::runtime_error {
 public:
-    JsonSyntaxError(size_t offset, const std::string& what) : std::runtime_error(what), offset(offset) {}
-    size_t offset;  // the byte of the text where reading failed
+    JsonSyntaxError(size_t offset, size_t line, size_t column, const std::string& what)
+        : std::runtime_error(what), offset(offset), line(line), column(column) {}
+    size_t offset;        // the byte of the text where reading failed
+    size_t line, column;  // the same place counted from 1 as editors do (a column per byte)
 };
 
 class JsonRefusal : public std::runtime_error {
@@ -114,7 +117,10 @@ private:
     friend class JsonParser;
     std::string text_;
     JsonValue root_;
-    std::vector<std::unique_ptr<JsonValue[]>> blocks_;  // every container's values
+    struct FreeBlock {
+        void operator()(JsonValue* block) const { ::operator delete(block); }
+    };
+    std::vector<std::unique_ptr<JsonValue, FreeBlock>> blocks_;  // every container's values, in raw room
     std::vector<std::unique_ptr<char[]>> strings_;      // strings that had escapes, decoded
 };
 

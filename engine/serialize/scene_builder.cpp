@@ -178,12 +178,12 @@ struct Builder {
         }
         std::string text;
         if (!from.read(path, SceneLimits::kMaxFileBytes, text, why)) return nullptr;
-        return document(text, path, kept, stamped ? &stamp : nullptr);
+        return document(std::move(text), path, kept, stamped ? &stamp : nullptr);
     }
     // The document of `text`, the text of `path` now (stamped so, if given).
-    std::shared_ptr<const JsonDocument> document(const std::string& text, const std::string& path,
+    std::shared_ptr<const JsonDocument> document(std::string text, const std::string& path,
                                                  SceneFileCacheAccess::Entry* kept, const SceneFileStamp* stamp) {
-        if (!cache) return parseText(text, path);
+        if (!cache) return parseText(std::move(text), path);
         auto& kepts = SceneFileCacheAccess::files(*cache);
         if (build == 0) build = ++SceneFileCacheAccess::builds(*cache);
         ++SceneFileCacheAccess::reads(*cache);
@@ -191,7 +191,7 @@ struct Builder {
             if (auto it = kepts.find(path); it != kepts.end()) kept = &it->second;
         }
         if (!kept || kept->doc->text() != text) {
-            auto doc = parseText(text, path);  // a broken file throws, and the good copy stays kept
+            auto doc = parseText(std::move(text), path);  // a broken file throws, and the good copy stays kept
             ++SceneFileCacheAccess::parses(*cache);
             kept = &kepts[path];
             kept->doc = std::move(doc);
@@ -210,28 +210,15 @@ struct Builder {
         }
     }
 
-    // "line 3, column 7" for a byte offset, counted from 1 as editors do.
-    static std::string lineAndColumn(const std::string& text, size_t offset) {
-        size_t line = 1, column = 1;
-        for (size_t i = 0; i < offset && i < text.size(); ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        return "line " + std::to_string(line) + ", column " + std::to_string(column);
-    }
-
     // One parse: a faulty file's place is where the parser stopped.
-    static std::shared_ptr<const JsonDocument> parseText(const std::string& text, const std::string& file) {
+    static std::shared_ptr<const JsonDocument> parseText(std::string text, const std::string& file) {
         try {
-            return std::make_shared<const JsonDocument>(text, SceneLimits::kMaxStringBytes);
+            return std::make_shared<const JsonDocument>(std::move(text), SceneLimits::kMaxStringBytes);
         } catch (const JsonRefusal& r) {
             throw SceneError(file, r.where, r.what());
         } catch (const JsonSyntaxError& e) {
-            throw SceneError(file, lineAndColumn(text, e.offset), std::string("not valid JSON (") + e.what() + ")");
+            throw SceneError(file, "line " + std::to_string(e.line) + ", column " + std::to_string(e.column),
+                             std::string("not valid JSON (") + e.what() + ")");
         }
     }
 
@@ -500,20 +487,21 @@ const SceneFiles& diskSceneFiles() {
 
 namespace {
 
-// Both builds once the main file's document is in hand.
+// Both builds once the main file's document is in hand; `trim`: the cache
+// forgets what this build did not use.
 BuiltScene buildFrom(Builder& b, const std::shared_ptr<const JsonDocument>& doc, const std::string& displayName,
-                     const std::string& baseDir) {
+                     const std::string& baseDir, bool trim) {
     b.countBytes(doc->text().size(), displayName, "");
     b.root(doc->root(), displayName, baseDir, true);
     b.resolve(displayName);
-    b.trimCache();
+    if (trim) b.trimCache();
     b.scene.files.assign(b.includedFiles.begin(), b.includedFiles.end());
     return std::move(b.scene);
 }
 
 }  // namespace
 
-BuiltScene buildSceneText(const std::string& text, const std::string& displayName,
+BuiltScene buildSceneText(std::string text, const std::string& displayName,
                           const ComponentRegistry& registry, const std::string& baseDir,
                           const SceneSource& source) {
     const SceneFiles& files = source.files ? *source.files : diskSceneFiles();
@@ -523,7 +511,10 @@ BuiltScene buildSceneText(const std::string& text, const std::string& displayNam
     if (text.size() > SceneLimits::kMaxFileBytes) {
         throw SceneError(displayName, "", "larger than " + std::to_string(SceneLimits::kMaxFileBytes) + " bytes");
     }
-    return buildFrom(b, b.document(text, displayName, nullptr, nullptr), displayName, baseDir);
+    // The text itself is never kept, and nothing kept is forgotten: a text is
+    // no scene the game runs, and a caller building text after text (the
+    // fuzzer) would keep each one, or drop the includes the next one needs.
+    return buildFrom(b, Builder::parseText(std::move(text), displayName), displayName, baseDir, false);
 }
 
 BuiltScene buildSceneFile(const std::string& path, const ComponentRegistry& registry,
@@ -538,7 +529,7 @@ BuiltScene buildSceneFile(const std::string& path, const ComponentRegistry& regi
     // The scene file itself always comes from the disk; only includes may come from elsewhere.
     auto doc = b.fetch(diskSceneFiles(), path, why);
     if (!doc) throw SceneError(path, "", why.empty() ? "cannot open the file" : why);
-    BuiltScene scene = buildFrom(b, doc, path, base);
+    BuiltScene scene = buildFrom(b, doc, path, base, true);
     scene.files.insert(scene.files.begin(), Builder::identity(path));
     return scene;
 }

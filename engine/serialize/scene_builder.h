@@ -117,7 +117,9 @@ struct SceneSource {
 // Throws SceneError naming the file and the place in it.
 BuiltScene buildSceneFile(const std::string& path, const ComponentRegistry& registry,
                           const SceneSource& source = {});
-BuiltScene buildSceneText(const std::string& text, const std::string& displayName,
+// buildSceneText parses `text` itself: a cache in `source` serves the includes,
+// and the build neither keeps the text in it nor makes it forget anything.
+BuiltScene buildSceneText(std::string text, const std::string& displayName,
                           const ComponentRegistry& registry, const std::string& baseDir = ".",
                           const SceneSource& source = {});
 

@@ -100,6 +100,30 @@ TEST(JsonDocument, MalformedTextIsRefusedAtTheByteWhereItGoesWrong) {
     }
 }
 
+// The place is counted from 1, a column per byte, as editors count it; the
+// last line may lack its newline, and the end of the text is a place too.
+TEST(JsonDocument, AFailureGivesTheLineAndColumnOfItsByte) {
+    const struct {
+        const char* text;
+        size_t line, column;
+    } cases[] = {
+        {"[1 2]", 1, 4},
+        {"{\n  \"a\": 1,\n  }", 3, 3},
+        {"[\n\n\"\xC3\xA9\x01\"]", 3, 4},
+        {"{\"a\": [\n", 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            parse(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const JsonSyntaxError& e) {
+            EXPECT_EQ(e.line, c.line);
+            EXPECT_EQ(e.column, c.column);
+        }
+    }
+}
+
 TEST(JsonDocument, DuplicateKeysAndLongStringsAreRefusedWithTheirPointer) {
     auto refusal = [](const std::string& text, size_t maxString = 4096) {
         try {
