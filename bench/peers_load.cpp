@@ -12,6 +12,7 @@
 #include "engine/serialize/registry.h"
 #include "engine/serialize/scene_builder.h"
 
+#include <functional>
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
@@ -105,21 +106,35 @@ Workload scaled(const Workload& one, int scale) {
     nlohmann::json out = {{"scene", main.at("scene")},
                           {"objects", nlohmann::json::array()},
                           {"templates", nlohmann::json::array()}};
+    // Shape names are unique in a build: each copy defines and draws its own.
+    std::function<void(nlohmann::json&, const std::string&)> renameShapes = [&](nlohmann::json& j,
+                                                                                 const std::string& suffix) {
+        if (j.is_object()) {
+            if (auto s = j.find("shape"); s != j.end() && s->is_string()) *s = s->get<std::string>() + suffix;
+            if (j.value("type", "") == "ShapeLibrary")
+                for (auto& shape : j["shapes"]) shape["name"] = shape["name"].get<std::string>() + suffix;
+            for (auto& [key, value] : j.items()) renameShapes(value, suffix);
+        } else if (j.is_array()) {
+            for (auto& value : j) renameShapes(value, suffix);
+        }
+    };
     for (int copy = 0; copy < scale; ++copy) {
         const std::string suffix = copy ? " " + std::to_string(copy) : "";
         for (auto o : main.at("objects")) {
             o["name"] = o["name"].get<std::string>() + suffix;
+            if (copy) renameShapes(o, suffix);
             out["objects"].push_back(std::move(o));
         }
         for (auto t : templates) {
             t["name"] = t["name"].get<std::string>() + suffix;
+            if (copy) renameShapes(t, suffix);
             out["templates"].push_back(std::move(t));
         }
     }
     Workload w;
     w.baseDir = one.baseDir;
     w.mainName = one.mainName;
-    w.mainText = out.dump(1);
+    w.mainText = out.dump();  // compact, as the shipped files are, and within the loader's file limit
     w.objects = one.objects * size_t(scale);
     w.bytes = w.mainText.size();
     return w;
