@@ -31,7 +31,8 @@ Runtime::Runtime(Services services, std::optional<uint64_t> seed) {
     engine_->services.provide<era::AnalyticsSdk>(services.analytics);
     engine_->services.provide<era::Haptics>(services.haptics);
     if (!services.audio) services.audio = (ownAudio_ = std::make_unique<era::RecordingAudio>()).get();
-    engine_->services.provide<era::Audio>(services.audio);
+    audio_ = services.audio;
+    engine_->services.provide<era::Audio>(audio_);
     engine_->services.provide<era::CuePlayer>(services.audio);  // for a button's own cue
     if (seed) engine_->random.seed(*seed);
 }
@@ -60,7 +61,7 @@ void Runtime::step(double realDelta, const std::vector<era::PointerEvent>& point
                    era::RenderFrame* render) {
     // Before the frame: the frame's cues are recorded under its number, and the
     // music's pitch follows the time scale the previous frame left.
-    engine_->service<era::Audio>().frame(engine_->time.frameCount, realDelta, engine_->time.timeScale);
+    audio_->frame(engine_->time.frameCount, realDelta, engine_->time.timeScale);
     engine_->frame(realDelta, pointer, render);
 }
 

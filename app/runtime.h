@@ -79,6 +79,7 @@ public:
 
 private:
     std::unique_ptr<era::RecordingAudio> ownAudio_;
+    era::Audio* audio_ = nullptr;  // the service provided: told of every frame without a lookup
     era::ComponentRegistry registry_;
     era::SceneFileCache sceneFiles_;
     era::CachedSceneLoader loader_{registry_, sceneFiles_};
