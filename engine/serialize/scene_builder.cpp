@@ -129,10 +129,15 @@ public:
 };
 
 struct Builder {
-    Builder(const ComponentRegistry& registry, const SceneFiles& files, fs::path contentRoot,
-            const std::string& mainFile, SceneFileCache* cache)
-        : registry(registry), files(files), contentRoot(std::move(contentRoot)), fileStack{identity(mainFile)},
-          cache(cache) {}
+    // A build of `mainFile` (its folder `baseDir`) from where `source` says.
+    Builder(const ComponentRegistry& registry, const SceneSource& source, const std::string& baseDir,
+            const std::string& mainFile)
+        : registry(registry),
+          files(source.files ? *source.files : diskSceneFiles()),
+          contentRoot(folderPath(source.contentRoot.empty() ? baseDir : source.contentRoot)),
+          namesDefinedElsewhere(source.namesDefinedElsewhere),
+          fileStack{identity(mainFile)},
+          cache(source.cache) {}
 
     const ComponentRegistry& registry;
     const SceneFiles& files;
@@ -504,10 +509,7 @@ BuiltScene buildFrom(Builder& b, const std::shared_ptr<const JsonDocument>& doc,
 BuiltScene buildSceneText(std::string text, const std::string& displayName,
                           const ComponentRegistry& registry, const std::string& baseDir,
                           const SceneSource& source) {
-    const SceneFiles& files = source.files ? *source.files : diskSceneFiles();
-    Builder b(registry, files, folderPath(source.contentRoot.empty() ? baseDir : source.contentRoot), displayName,
-              source.cache);
-    b.namesDefinedElsewhere = source.namesDefinedElsewhere;
+    Builder b(registry, source, baseDir, displayName);
     if (text.size() > SceneLimits::kMaxFileBytes) {
         throw SceneError(displayName, "", "larger than " + std::to_string(SceneLimits::kMaxFileBytes) + " bytes");
     }
@@ -521,10 +523,7 @@ BuiltScene buildSceneFile(const std::string& path, const ComponentRegistry& regi
                           const SceneSource& source) {
     std::string base = std::filesystem::path(path).parent_path().string();
     if (base.empty()) base = ".";
-    const SceneFiles& files = source.files ? *source.files : diskSceneFiles();
-    Builder b(registry, files, folderPath(source.contentRoot.empty() ? base : source.contentRoot), path,
-              source.cache);
-    b.namesDefinedElsewhere = source.namesDefinedElsewhere;
+    Builder b(registry, source, base, path);
     std::string why;
     // The scene file itself always comes from the disk; only includes may come from elsewhere.
     auto doc = b.fetch(diskSceneFiles(), path, why);
