@@ -221,7 +221,7 @@ private:
             add(file, pointer + "/type", "unknown component type \"" + type + "\"");
             return;
         }
-        std::vector<era::JsonFieldReader::PendingRef> refs;
+        era::JsonFieldReader::PendingRefs refs;
         era::JsonFieldReader reader(file, refs);
         try {
             // The loader's own reading of the component, from the loader's own document.
@@ -236,7 +236,7 @@ private:
             add(file, pointer + r.where, r.what());
         }
         // Only where they point is kept: the component they would fill goes now.
-        for (const auto& r : refs) refs_.push_back({r.file, r.pointer, r.path});
+        for (const auto& r : refs.list) refs_.push_back({std::string(r.file), std::string(r.pointer), std::string(r.path)});
     }
 
     void checkReferences() {

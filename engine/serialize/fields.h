@@ -26,13 +26,17 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -77,35 +81,70 @@ private:
 // otherwise arrive as infinity and spread NaN through transforms and physics).
 bool jsonToFloat(const JsonValue& j, float& out);
 
+// Text a build keeps until it is done (reference paths, JSON pointers, names),
+// in blocks that never move: a kept piece costs no allocation of its own, and
+// its view stays valid while more is kept.
+class KeptText {
+public:
+    std::string_view keep(std::string_view text) {
+        if (text.empty()) return {};
+        if (blocks_.empty() || used_ + text.size() > blockSize_) {
+            blockSize_ = std::max(kBlockBytes, text.size());
+            blocks_.push_back(std::make_unique<char[]>(blockSize_));
+            used_ = 0;
+        }
+        char* at = blocks_.back().get() + used_;
+        std::memcpy(at, text.data(), text.size());
+        used_ += text.size();
+        return {at, text.size()};
+    }
+
+private:
+    static constexpr size_t kBlockBytes = 16 * 1024;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t used_ = 0, blockSize_ = 0;
+};
+
 // The names a build defines and the references to them (DefinedName, NameRef),
-// checked once everything is read.
+// checked once everything is read. The views are into `text` or a reader's
+// file name, which outlive the build's checks.
 struct SceneNames {
     struct Place {
-        std::string file, pointer;
+        std::string_view file, pointer;
     };
     struct Use {
         const char* kind;
         const char* definedBy;
-        std::string name;
+        std::string_view name;
         Place place;
     };
-    std::map<std::string, std::map<std::string, Place, std::less<>>, std::less<>> defined;  // kind -> name
+    struct ViewHash {
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::map<std::string, std::unordered_map<std::string_view, Place, ViewHash>, std::less<>> defined;  // kind -> name
     std::vector<Use> uses;
+    KeptText text;
 };
 
 class JsonFieldReader {
 public:
     // Resolves an object path to an object (nullptr if none).
     using Resolver = std::function<GameObject*(const std::string& path)>;
+    // A reference read but not yet resolved; its views are into the PendingRefs'
+    // kept text and the reader's file name.
     struct PendingRef {
-        std::string file;
-        std::string path;
-        std::string pointer;
+        std::string_view file;
+        std::string_view path;
+        std::string_view pointer;
         std::function<std::string(GameObject*)> assign;  // returns an error, or ""
+    };
+    struct PendingRefs {
+        std::vector<PendingRef> list;
+        KeptText text;
     };
 
     // Without `names`, defined names and references are read but not checked.
-    JsonFieldReader(const std::string& file, std::vector<PendingRef>& refs, SceneNames* names = nullptr)
+    JsonFieldReader(const std::string& file, PendingRefs& refs, SceneNames* names = nullptr)
         : file_(file), refs_(refs), names_(names) {
         path_.reserve(128);
         consumed_.reserve(64);
@@ -145,8 +184,9 @@ public:
         consumed_.resize(done.consumedBegin);
     }
 
-    template <class T>
-    void operator()(const char* name, T& field) {
+    // Names are literals in visit(): their length is known without a strlen.
+    template <size_t N, class T>
+    void operator()(const char (&name)[N], T& field) {
         Frame& frame = frames_.back();
         consumed_.push_back(name);
         if (frame.found == frame.object->size()) {  // every member read: the rest are absent
@@ -154,7 +194,7 @@ public:
             return;
         }
         // The member after the last one found is the likely one; else a search.
-        const std::string_view key(name);
+        const std::string_view key(name, N - 1);
         const JsonValue* it = frame.next < frame.object->size() && (*frame.object)[frame.next].hasKey(key)
                                   ? &(*frame.object)[frame.next]
                                   : frame.object->find(key);
@@ -167,7 +207,7 @@ public:
         // The field's pointer is path_ extended in place: no string per field.
         size_t length = path_.size();
         path_ += '/';
-        path_ += name;
+        path_ += key;
         read(*it, path_, field, name);
         path_.resize(length);
     }
@@ -306,7 +346,8 @@ private:
         if (j.is_null()) return;
         if (!j.is_string()) fail(p, std::string("expected an object path or null, got ") + jsonKindName(j));
         Ref<T>* field = &ref;
-        refs_.push_back({file_, std::string(j.string()), p, [field, name](GameObject* object) -> std::string {
+        refs_.list.push_back({file_, refs_.text.keep(j.string()), refs_.text.keep(p),
+                              [field, name](GameObject* object) -> std::string {
                              if constexpr (std::is_same_v<T, GameObject>) {
                                  *field = Ref<GameObject>(object);
                              } else {
@@ -368,21 +409,24 @@ private:
         read(j, p, v.name, nullptr);
         if (v.name.empty()) fail(p, std::string("expected the ") + K::kWhat + "'s name");
         if (!names_) return;
-        auto& defined = names_->defined[K::kWhat];
-        auto [it, added] = defined.try_emplace(v.name, SceneNames::Place{file_, p});
-        if (!added) {
+        auto kind = names_->defined.find(std::string_view(K::kWhat));
+        if (kind == names_->defined.end()) kind = names_->defined.emplace(K::kWhat, 0).first;
+        if (auto it = kind->second.find(v.name); it != kind->second.end()) {
             fail(p, std::string("a ") + K::kWhat + " named \"" + v.name + "\" is already defined at " +
-                        it->second.file + ": " + it->second.pointer);
+                        std::string(it->second.file) + ": " + std::string(it->second.pointer));
         }
+        kind->second.emplace(names_->text.keep(v.name), SceneNames::Place{file_, names_->text.keep(p)});
     }
     template <class K>
     void read(const JsonValue& j, const std::string& p, NameRef<K>& v, const char*) {
         read(j, p, v.name, nullptr);
-        if (names_ && !v.name.empty()) names_->uses.push_back({K::kWhat, K::kDefinedBy, v.name, {file_, p}});
+        if (names_ && !v.name.empty()) {
+            names_->uses.push_back({K::kWhat, K::kDefinedBy, names_->text.keep(v.name), {file_, names_->text.keep(p)}});
+        }
     }
 
     std::string file_;
-    std::vector<PendingRef>& refs_;
+    PendingRefs& refs_;
     SceneNames* names_;
     std::vector<Frame> frames_;
     std::string path_;                    // the JSON pointer being read

@@ -1,6 +1,7 @@
 #include "engine/serialize/json_document.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <new>
 #include <type_traits>
@@ -37,6 +38,8 @@ std::string shown(const char* p, const char* end) {
     static const char* hex = "0123456789abcdef";
     return std::string("byte 0x") + hex[c >> 4] + hex[c & 15];
 }
+
+static_assert(std::endian::native == std::endian::little, "the parser reads words lowest byte first");
 
 // Values are copied into their blocks' raw room and never destroyed one by one.
 static_assert(std::is_trivially_copyable_v<JsonValue> && std::is_trivially_destructible_v<JsonValue>);
@@ -150,7 +153,29 @@ private:
         throw JsonRefusal(where, std::string(what) + " longer than " + std::to_string(maxString_) + " bytes");
     }
 
+    // Eight bytes at `at` as one word, the first byte lowest (little-endian, as
+    // every target is).
+    static uint64_t word(const char* at) {
+        uint64_t w;
+        std::memcpy(&w, at, 8);
+        return w;
+    }
+    static constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    // A high bit in each byte of `w` that is zero; the lowest one is exact.
+    static uint64_t zeroBytes(uint64_t w) { return (w - kOnes) & ~w & kHighs; }
+
+    // Scene files are indented: runs of spaces go eight at a time.
     void skipSpace() {
+        while (end_ - p_ >= 8) {
+            const uint64_t notSpace = word(p_) ^ (kOnes * ' ');
+            if (notSpace == 0) {
+                p_ += 8;
+                continue;
+            }
+            p_ += size_t(__builtin_ctzll(notSpace)) >> 3;
+            if (!isSpace(*p_)) return;
+            ++p_;
+        }
         while (p_ < end_ && isSpace(*p_)) ++p_;
     }
 
@@ -325,6 +350,18 @@ private:
     std::string_view readString() {
         const char* start = ++p_;
         for (;;) {
+            // Eight plain bytes at a time: none a quote, a backslash, a control
+            // character or part of a UTF-8 sequence.
+            while (end_ - p_ >= 8) {
+                const uint64_t w = word(p_);
+                const uint64_t special = zeroBytes(w ^ (kOnes * '"')) | zeroBytes(w ^ (kOnes * '\\')) |
+                                         ((w - kOnes * 0x20) & ~w & kHighs) | (w & kHighs);
+                if (special) {
+                    p_ += size_t(__builtin_ctzll(special)) >> 3;
+                    break;
+                }
+                p_ += 8;
+            }
             if (p_ >= end_) fail("unexpected end of the text inside a string");
             const unsigned char c = static_cast<unsigned char>(*p_);
             if (c == '"') {
@@ -418,17 +455,20 @@ private:
         return {kept ? kept : "", scratch_.size()};
     }
 
-    // A number at p_, as the grammar has it; its value exact or nearest.
+    // A number at p_, as the grammar has it; its value exact or nearest. The
+    // digits are summed as they are scanned (wrapping past 19 digits, when the
+    // sum is not used).
     void readNumber(JsonValue& v) {
         const char* start = p_;
         const bool negative = *p_ == '-';
         if (negative) ++p_;
         if (p_ >= end_ || !isDigit(*p_)) fail("unexpected " + shown(p_, end_) + ", expected a digit");
+        uint64_t mantissa = 0;
         const char* whole = p_;
         if (*p_ == '0') {
             ++p_;
         } else {
-            while (p_ < end_ && isDigit(*p_)) ++p_;
+            while (p_ < end_ && isDigit(*p_)) mantissa = mantissa * 10 + uint64_t(*p_++ - '0');
         }
         const char* wholeEnd = p_;
         const char* fraction = p_;
@@ -436,7 +476,7 @@ private:
         if (p_ < end_ && *p_ == '.') {
             fraction = ++p_;
             if (p_ >= end_ || !isDigit(*p_)) fail("unexpected " + shown(p_, end_) + ", expected a digit after '.'");
-            while (p_ < end_ && isDigit(*p_)) ++p_;
+            while (p_ < end_ && isDigit(*p_)) mantissa = mantissa * 10 + uint64_t(*p_++ - '0');
             fractionEnd = p_;
         }
         bool hasExponent = false;
@@ -456,12 +496,15 @@ private:
         const size_t wholeDigits = size_t(wholeEnd - whole), fractionDigits = size_t(fractionEnd - fraction);
         if (fractionDigits == 0 && !hasExponent) {
             // An integer: exact while it fits 64 bits (non-negative ones unsigned).
-            uint64_t value = 0;
+            uint64_t value = mantissa;
             bool fits = true;
-            for (const char* d = whole; d < wholeEnd; ++d) {
-                const uint64_t digit = uint64_t(*d - '0');
-                if (wholeDigits >= 20 && value > (UINT64_MAX - digit) / 10) fits = false;
-                value = value * 10 + digit;
+            if (wholeDigits >= 20) {
+                value = 0;
+                for (const char* d = whole; d < wholeEnd; ++d) {
+                    const uint64_t digit = uint64_t(*d - '0');
+                    if (value > (UINT64_MAX - digit) / 10) fits = false;
+                    value = value * 10 + digit;
+                }
             }
             if (fits && !negative) {
                 v.kind_ = JsonKind::Unsigned;
@@ -478,9 +521,6 @@ private:
         // Up to 19 digits times an exact power of ten: one correctly rounded
         // operation, the same double the C library gives.
         if (wholeDigits + fractionDigits <= 19) {
-            uint64_t mantissa = 0;
-            for (const char* d = whole; d < wholeEnd; ++d) mantissa = mantissa * 10 + uint64_t(*d - '0');
-            for (const char* d = fraction; d < fractionEnd; ++d) mantissa = mantissa * 10 + uint64_t(*d - '0');
             const int scale = exponent - int(fractionDigits);
             if (mantissa <= (uint64_t(1) << 53) && scale >= -22 && scale <= 22) {
                 double d = double(mantissa);

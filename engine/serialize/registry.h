@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace era {
 
@@ -58,7 +59,12 @@ public:
     }
 
 private:
-    std::map<std::string, Type, std::less<>> types_;
+    // Looked up once per component of every load: hashed, by string_view.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, Type, NameHash, std::equal_to<>> types_;
 };
 
 }  // namespace era

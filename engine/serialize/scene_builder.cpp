@@ -143,7 +143,7 @@ struct Builder {
     const SceneFiles& files;
     fs::path contentRoot;
     BuiltScene scene;
-    std::vector<JsonFieldReader::PendingRef> refs;
+    JsonFieldReader::PendingRefs refs;
     SceneNames names;
     bool namesDefinedElsewhere = false;
     std::vector<std::string> fileStack;  // the files being read, as identity() keys
@@ -455,8 +455,8 @@ struct Builder {
 
     // The root by its name, then the rest of the path below it: a scene of many
     // roots costs one lookup per reference, not a walk over every root.
-    GameObject* find(const std::string& path) {
-        auto it = rootNames.find(std::string_view(path).substr(0, path.find('/')));
+    GameObject* find(std::string_view path) {
+        auto it = rootNames.find(path.substr(0, path.find('/')));
         if (it == rootNames.end()) return nullptr;
         oneRoot.assign(1, it->second);
         return findByPath(oneRoot, path);
@@ -465,22 +465,24 @@ struct Builder {
 
     void resolve(const std::string& mainFile) {
         (void)mainFile;
-        for (auto& ref : refs) {
+        for (auto& ref : refs.list) {
             GameObject* target = find(ref.path);
-            if (!target) throw SceneError(fileOf(ref), ref.pointer, "no object at \"" + ref.path + "\"");
+            if (!target) {
+                throw SceneError(std::string(ref.file), std::string(ref.pointer),
+                                 "no object at \"" + std::string(ref.path) + "\"");
+            }
             std::string error = ref.assign(target);
-            if (!error.empty()) throw SceneError(fileOf(ref), ref.pointer, error);
+            if (!error.empty()) throw SceneError(std::string(ref.file), std::string(ref.pointer), error);
         }
         for (const SceneNames::Use& use : names.uses) {
             if (namesDefinedElsewhere) break;
-            auto kind = names.defined.find(use.kind);
+            auto kind = names.defined.find(std::string_view(use.kind));
             if (kind != names.defined.end() && kind->second.count(use.name)) continue;
-            throw SceneError(use.place.file, use.place.pointer,
-                             std::string("unknown ") + use.kind + " \"" + use.name + "\" (no " + use.definedBy +
-                                 " in the scene or its includes defines it)");
+            throw SceneError(std::string(use.place.file), std::string(use.place.pointer),
+                             std::string("unknown ") + use.kind + " \"" + std::string(use.name) + "\" (no " +
+                                 use.definedBy + " in the scene or its includes defines it)");
         }
     }
-    std::string fileOf(const JsonFieldReader::PendingRef& ref) const { return ref.file; }
 };
 
 }  // namespace
