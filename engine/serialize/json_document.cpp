@@ -166,6 +166,7 @@ private:
 
     // Scene files are indented: runs of spaces go eight at a time.
     void skipSpace() {
+        if (p_ < end_ && !isSpace(*p_)) return;  // most often: nothing to skip
         while (end_ - p_ >= 8) {
             const uint64_t notSpace = word(p_) ^ (kOnes * ' ');
             if (notSpace == 0) {
