@@ -54,7 +54,7 @@ class JsonParser {
 public:
     JsonParser(JsonDocument& doc, size_t maxStringBytes)
         : doc_(doc), begin_(doc.text_.data()), p_(begin_), end_(begin_ + doc.text_.size()),
-          maxString_(maxStringBytes) {}
+          maxString_(std::min<size_t>(maxStringBytes, JsonValue::kMaxKeyLength)) {}
 
     void run() {
         if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
@@ -90,7 +90,7 @@ public:
                     std::string_view s = readString();
                     if (s.size() > maxString_) tooLong(pointer(true), "a string");
                     JsonValue& v = slot();
-                    v.kind_ = JsonKind::String;
+                    v.setKind(JsonKind::String);
                     v.s_ = s.data();
                     v.n_ = uint32_t(s.size());
                     break;
@@ -98,14 +98,14 @@ public:
                 case 't': {
                     literal("true", 4);
                     JsonValue& v = slot();
-                    v.kind_ = JsonKind::Boolean;
+                    v.setKind(JsonKind::Boolean);
                     v.b_ = true;
                     break;
                 }
                 case 'f': {
                     literal("false", 5);
                     JsonValue& v = slot();
-                    v.kind_ = JsonKind::Boolean;
+                    v.setKind(JsonKind::Boolean);
                     v.b_ = false;
                     break;
                 }
@@ -186,7 +186,7 @@ private:
         if (stack_.size() == stack_.capacity()) stack_.reserve(stack_.empty() ? 256 : stack_.size() * 2);
         JsonValue& v = stack_.emplace_back();
         v.key_ = pendingKey_.data();
-        v.keyLength_ = uint32_t(pendingKey_.size());
+        v.setKeyLength(pendingKey_.size());
         return v;
     }
 
@@ -256,7 +256,7 @@ private:
         pendingKey_ = o.key;
         open_.pop_back();
         JsonValue& v = slot();
-        v.kind_ = kind;
+        v.setKind(kind);
         v.n_ = uint32_t(n);
         v.items_ = items;
     }
@@ -508,17 +508,17 @@ private:
                 }
             }
             if (fits && !negative) {
-                v.kind_ = JsonKind::Unsigned;
+                v.setKind(JsonKind::Unsigned);
                 v.u_ = value;
                 return;
             }
             if (fits && value <= uint64_t(INT64_MAX) + 1) {
-                v.kind_ = JsonKind::Integer;
+                v.setKind(JsonKind::Integer);
                 v.i_ = value == uint64_t(INT64_MAX) + 1 ? INT64_MIN : -int64_t(value);
                 return;
             }
         }
-        v.kind_ = JsonKind::Float;
+        v.setKind(JsonKind::Float);
         // Up to 19 digits times an exact power of ten: one correctly rounded
         // operation, the same double the C library gives.
         if (wholeDigits + fractionDigits <= 19) {

@@ -33,32 +33,32 @@ enum class JsonKind : uint8_t { Null, Boolean, Integer, Unsigned, Float, String,
 
 class JsonValue {
 public:
-    JsonKind kind() const { return kind_; }
-    bool is_null() const { return kind_ == JsonKind::Null; }
-    bool is_boolean() const { return kind_ == JsonKind::Boolean; }
-    bool is_number() const { return kind_ == JsonKind::Integer || kind_ == JsonKind::Unsigned || kind_ == JsonKind::Float; }
-    bool is_number_integer() const { return kind_ == JsonKind::Integer || kind_ == JsonKind::Unsigned; }
-    bool is_number_unsigned() const { return kind_ == JsonKind::Unsigned; }
-    bool is_string() const { return kind_ == JsonKind::String; }
-    bool is_array() const { return kind_ == JsonKind::Array; }
-    bool is_object() const { return kind_ == JsonKind::Object; }
+    JsonKind kind() const { return kind_(); }
+    bool is_null() const { return kind_() == JsonKind::Null; }
+    bool is_boolean() const { return kind_() == JsonKind::Boolean; }
+    bool is_number() const { return kind_() == JsonKind::Integer || kind_() == JsonKind::Unsigned || kind_() == JsonKind::Float; }
+    bool is_number_integer() const { return kind_() == JsonKind::Integer || kind_() == JsonKind::Unsigned; }
+    bool is_number_unsigned() const { return kind_() == JsonKind::Unsigned; }
+    bool is_string() const { return kind_() == JsonKind::String; }
+    bool is_array() const { return kind_() == JsonKind::Array; }
+    bool is_object() const { return kind_() == JsonKind::Object; }
 
     bool boolean() const { return b_; }
     // An integer as signed (an unsigned one above INT64_MAX wraps: check first).
-    int64_t integer() const { return kind_ == JsonKind::Unsigned ? int64_t(u_) : i_; }
-    uint64_t unsignedInteger() const { return kind_ == JsonKind::Unsigned ? u_ : uint64_t(i_); }
+    int64_t integer() const { return kind_() == JsonKind::Unsigned ? int64_t(u_) : i_; }
+    uint64_t unsignedInteger() const { return kind_() == JsonKind::Unsigned ? u_ : uint64_t(i_); }
     double number() const {
-        return kind_ == JsonKind::Float ? d_ : kind_ == JsonKind::Unsigned ? double(u_) : double(i_);
+        return kind_() == JsonKind::Float ? d_ : kind_() == JsonKind::Unsigned ? double(u_) : double(i_);
     }
     std::string_view string() const { return {s_, n_}; }
 
     // An array's items or an object's members, in the file's order.
-    size_t size() const { return kind_ == JsonKind::Array || kind_ == JsonKind::Object ? n_ : 0; }
+    size_t size() const { return kind_() == JsonKind::Array || kind_() == JsonKind::Object ? n_ : 0; }
     const JsonValue* begin() const { return items_; }
     const JsonValue* end() const { return items_ + size(); }
     const JsonValue& operator[](size_t i) const { return items_[i]; }
     // A member's key (empty for an array's item).
-    std::string_view key() const { return {key_, keyLength_}; }
+    std::string_view key() const { return {key_, keyLength_()}; }
     // The member named `key`, or nullptr.
     const JsonValue* find(std::string_view key) const {
         for (const JsonValue& m : *this) {
@@ -68,12 +68,18 @@ public:
     }
     // key() == k, the length and first byte compared before the rest.
     bool hasKey(std::string_view k) const {
-        return keyLength_ == k.size() && (k.empty() || (key_[0] == k[0] && std::memcmp(key_, k.data(), k.size()) == 0));
+        return keyLength_() == k.size() && (k.empty() || (key_[0] == k[0] && std::memcmp(key_, k.data(), k.size()) == 0));
     }
     bool contains(std::string_view key) const { return find(key) != nullptr; }
 
 private:
     friend class JsonParser;
+    // 24 bytes a value: a document's values are walked again by every build,
+    // and fewer bytes are fewer cache misses in a large scene.
+    static constexpr uint32_t kMaxKeyLength = (1u << 24) - 1;
+    void setKind(JsonKind kind) { keyLengthKind_ = (keyLengthKind_ & kMaxKeyLength) | (uint32_t(kind) << 24); }
+    void setKeyLength(size_t n) { keyLengthKind_ = (keyLengthKind_ & ~kMaxKeyLength) | uint32_t(n); }
+
     const char* key_ = nullptr;
     union {
         bool b_;
@@ -83,10 +89,12 @@ private:
         const char* s_;
         const JsonValue* items_;
     };
-    uint32_t keyLength_ = 0;
     uint32_t n_ = 0;  // a string's bytes, a container's values
-    JsonKind kind_ = JsonKind::Null;
+    uint32_t keyLengthKind_ = 0;  // the key's bytes (low 24 bits) and the kind (high 8)
+    JsonKind kind_() const { return JsonKind(keyLengthKind_ >> 24); }
+    uint32_t keyLength_() const { return keyLengthKind_ & kMaxKeyLength; }
 };
+static_assert(sizeof(JsonValue) == 24);
 
 class JsonSyntaxError : public std::runtime_error {
 public:
@@ -105,7 +113,7 @@ public:
 class JsonDocument {
 public:
     // Throws JsonSyntaxError or JsonRefusal; strings and keys longer than
-    // `maxStringBytes` are refused.
+    // `maxStringBytes` (and than 16 MB, whatever it says) are refused.
     JsonDocument(std::string text, size_t maxStringBytes);
     JsonDocument(const JsonDocument&) = delete;
     JsonDocument& operator=(const JsonDocument&) = delete;
