@@ -118,6 +118,12 @@ void printSummary(const RunReport& r, std::FILE* out) {
                  r.gameSeconds);
 }
 
+// Kept reachable until the process ends, so a leak checker sees memory in use, not lost.
+void leaveToTheExit(std::unique_ptr<Runtime> runtime) {
+    static auto* left = new std::vector<std::unique_ptr<Runtime>>();
+    left->push_back(std::move(runtime));
+}
+
 bool sameFile(const struct stat& a, const fs::path& other) {
     struct stat b {};
     return ::stat(other.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -165,7 +171,7 @@ std::string defaultDataDirectory() {
     return (fs::path(home && *home ? home : ".") / ".local" / "share" / "era-runway").string();
 }
 
-RunReport runGame(const Options& options) {
+RunReport runGame(const Options& options, SceneAtEnd atEnd) {
     RunReport report;
     Options o = options;
 
@@ -249,7 +255,8 @@ RunReport runGame(const Options& options) {
     std::unique_ptr<era::Audio> audio;
 #endif
 
-    Runtime runtime({store, &analytics, haptics.get(), audio.get()}, o.seed);
+    auto ownRuntime = std::make_unique<Runtime>(Services{store, &analytics, haptics.get(), audio.get()}, o.seed);
+    Runtime& runtime = *ownRuntime;
     era::Engine& engine = runtime.engine();
 
     era::BuiltScene built;
@@ -429,6 +436,7 @@ RunReport runGame(const Options& options) {
         std::fprintf(stderr, "era-runway: %s\n", recordError.c_str());
         if (report.exitCode == 0) report.exitCode = 1;
     }
+    if (atEnd == SceneAtEnd::LeftToTheExit) leaveToTheExit(std::move(ownRuntime));
     return report;
 }
 
