@@ -257,6 +257,7 @@ RunReport runGame(const Options& options, SceneAtEnd atEnd) {
 
     auto ownRuntime = std::make_unique<Runtime>(Services{store, &analytics, haptics.get(), audio.get()}, o.seed);
     Runtime& runtime = *ownRuntime;
+    runtime.setFramesDrawn(window);
     era::Engine& engine = runtime.engine();
 
     era::BuiltScene built;
