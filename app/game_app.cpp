@@ -1,6 +1,7 @@
 #include "app/game_app.h"
 
 #include "app/exit_status.h"
+#include "app/heap_head_start.h"
 #include "app/runtime.h"
 #include "app/stop_signals.h"
 #include "app/tools/record.h"
@@ -218,6 +219,8 @@ RunReport runGame(const Options& options, SceneAtEnd atEnd) {
     };
     if (refuseTrace({scene})) return report;
 
+    // The heap the scene is about to fill gets its pages beside the load.
+    HeapHeadStart heap(HeapHeadStart::kSceneLoad);
     LazyPreferences prefs(dataDir, !replaying);
     // A replay starts from the recorded preferences and leaves the data folder alone.
     era::MemoryPreferences replayPrefs;
