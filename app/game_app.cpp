@@ -219,9 +219,10 @@ RunReport runGame(const Options& options, SceneAtEnd atEnd) {
     };
     if (refuseTrace({scene})) return report;
 
-    // The heap the scene is about to fill gets its pages beside the load.
-    HeapHeadStart heap(HeapHeadStart::kSceneLoad);
     LazyPreferences prefs(dataDir, !replaying);
+    // The heap the scene is about to fill gets its pages beside the load (after
+    // the store's thread is made: making a thread waits for the supplying).
+    HeapHeadStart heap(HeapHeadStart::kSceneLoad);
     // A replay starts from the recorded preferences and leaves the data folder alone.
     era::MemoryPreferences replayPrefs;
     for (const auto& [key, value] : recording.prefs) replayPrefs.setInt(key, value);
