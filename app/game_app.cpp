@@ -1,6 +1,7 @@
 #include "app/game_app.h"
 
 #include "app/exit_status.h"
+#include "app/heap_head_start.h"
 #include "app/runtime.h"
 #include "app/stop_signals.h"
 #include "app/tools/record.h"
@@ -118,6 +119,12 @@ void printSummary(const RunReport& r, std::FILE* out) {
                  r.gameSeconds);
 }
 
+// Kept reachable until the process ends, so a leak checker sees memory in use, not lost.
+void leaveToTheExit(std::unique_ptr<Runtime> runtime) {
+    static auto* left = new std::vector<std::unique_ptr<Runtime>>();
+    left->push_back(std::move(runtime));
+}
+
 bool sameFile(const struct stat& a, const fs::path& other) {
     struct stat b {};
     return ::stat(other.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -165,7 +172,7 @@ std::string defaultDataDirectory() {
     return (fs::path(home && *home ? home : ".") / ".local" / "share" / "era-runway").string();
 }
 
-RunReport runGame(const Options& options) {
+RunReport runGame(const Options& options, SceneAtEnd atEnd) {
     RunReport report;
     Options o = options;
 
@@ -213,6 +220,9 @@ RunReport runGame(const Options& options) {
     if (refuseTrace({scene})) return report;
 
     LazyPreferences prefs(dataDir, !replaying);
+    // The heap the scene is about to fill gets its pages beside the load (after
+    // the store's thread is made: making a thread waits for the supplying).
+    HeapHeadStart heap(HeapHeadStart::kSceneLoad);
     // A replay starts from the recorded preferences and leaves the data folder alone.
     era::MemoryPreferences replayPrefs;
     for (const auto& [key, value] : recording.prefs) replayPrefs.setInt(key, value);
@@ -249,7 +259,9 @@ RunReport runGame(const Options& options) {
     std::unique_ptr<era::Audio> audio;
 #endif
 
-    Runtime runtime({store, &analytics, haptics.get(), audio.get()}, o.seed);
+    auto ownRuntime = std::make_unique<Runtime>(Services{store, &analytics, haptics.get(), audio.get()}, o.seed);
+    Runtime& runtime = *ownRuntime;
+    runtime.setFramesDrawn(window);
     era::Engine& engine = runtime.engine();
 
     era::BuiltScene built;
@@ -429,6 +441,7 @@ RunReport runGame(const Options& options) {
         std::fprintf(stderr, "era-runway: %s\n", recordError.c_str());
         if (report.exitCode == 0) report.exitCode = 1;
     }
+    if (atEnd == SceneAtEnd::LeftToTheExit) leaveToTheExit(std::move(ownRuntime));
     return report;
 }
 

@@ -21,5 +21,5 @@ int main(int argc, char** argv) {
         return 0;
     }
     app::installStopSignalHandlers();
-    return app::runGame(options).exitCode;
+    return app::runGame(options, app::SceneAtEnd::LeftToTheExit).exitCode;
 }

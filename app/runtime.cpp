@@ -3,6 +3,7 @@
 #include "engine/platform/analytics.h"
 #include "engine/platform/haptics.h"
 #include "engine/platform/memory_preferences.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/standard/standard.h"
 #include "game/register.h"
 
@@ -56,6 +57,10 @@ void Runtime::adopt(era::BuiltScene built, const std::string& path) {
 }
 
 void Runtime::reload() { engine_->loadSceneFile(engine_->activeScenePath()); }
+
+void Runtime::setFramesDrawn(bool drawn) {
+    if (auto* render = engine_->findSystem<era::RenderSystem>()) render->framesDrawn = drawn;
+}
 
 void Runtime::step(double realDelta, const std::vector<era::PointerEvent>& pointer,
                    era::RenderFrame* render) {

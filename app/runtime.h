@@ -66,6 +66,9 @@ public:
     // and loads.
     void step(double realDelta, const std::vector<era::PointerEvent>& pointer = {},
               era::RenderFrame* render = nullptr);
+    // Frames are drawn unless told otherwise; a runtime whose frames nobody
+    // draws (headless) leaves its scenes' shapes unmeshed (RenderSystem::framesDrawn).
+    void setFramesDrawn(bool drawn);
     // The scene as it is now, for drawing outside step() (a screenshot, a test).
     void render(era::RenderFrame& out) { engine_->buildRenderFrame(out); }
 

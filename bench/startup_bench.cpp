@@ -7,8 +7,17 @@
 //   help_ms        era-runway --help
 //   first_frame_ms era-runway --headless --frames 1: start-up, the scene load,
 //                  one frame and the exit
-//   load_ms        the same scene load and first frame in this process
+//   load_ms        the same scene load and first frame in this process, as a
+//                  headless run does them (frames not drawn: no shape meshed)
 //   startup_ms     first_frame_ms - load_ms: what start-up adds to the load
+//   load_drawn_ms  the load and first frame of a runtime whose frames are drawn
+//                  (every shape meshed at the load, as all runs did before)
+// With ERA_BENCH_BASELINE naming another build of the program (an earlier
+// commit's, say), each iteration runs it too, between the others:
+//   base_help_ms, base_first_frame_ms   its figures as above
+//   base_startup_ms  base_first_frame_ms - load_drawn_ms (a build from before
+//                    headless runs stopped meshing shapes; else compare first frames)
+//   vs_base        base_startup_ms / startup_ms (bigger is better)
 // The iteration time is first_frame_ms.
 #include "app/runtime.h"
 #include "engine/core/log.h"
@@ -60,10 +69,21 @@ void BM_StartUp(benchmark::State& state) {
     // ERA_BENCH_PROGRAM: another build of the program, to compare against.
     const char* other = std::getenv("ERA_BENCH_PROGRAM");
     const std::string program = other && *other ? other : ERA_GAME_PROGRAM;
+    const char* baseEnv = std::getenv("ERA_BENCH_BASELINE");
+    const std::string base = baseEnv ? baseEnv : "";
     const auto data = std::filesystem::temp_directory_path() / ("era-startup-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(data);
     const std::string scene = app::mainScenePath();
-    double trueS = 0, helpS = 0, frameS = 0, loadS = 0;
+    double trueS = 0, helpS = 0, frameS = 0, loadS = 0, drawnS = 0, baseHelpS = 0, baseFrameS = 0;
+    // A fresh runtime parses every file, as a fresh process does.
+    auto load = [&scene](bool drawn) {
+        app::Runtime runtime;
+        runtime.setFramesDrawn(drawn);
+        const auto start = Clock::now();
+        runtime.load(scene);
+        runtime.step(1.0 / 30.0);
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
     for (auto _ : state) {
         trueS += timedRun({"/bin/true"});
         helpS += timedRun({program, "--help"});
@@ -73,13 +93,12 @@ void BM_StartUp(benchmark::State& state) {
             break;
         }
         frameS += first;
-        {
-            app::Runtime runtime;  // a fresh runtime parses every file, as a fresh process does
-            const auto start = Clock::now();
-            runtime.load(scene);
-            runtime.step(1.0 / 30.0);
-            loadS += std::chrono::duration<double>(Clock::now() - start).count();
+        if (!base.empty()) {
+            baseHelpS += timedRun({base, "--help"});
+            baseFrameS += timedRun({base, "--headless", "--frames", "1", "--data-dir", data.string()});
         }
+        loadS += load(false);
+        drawnS += load(true);
         state.SetIterationTime(first);
     }
     std::filesystem::remove_all(data);
@@ -89,6 +108,13 @@ void BM_StartUp(benchmark::State& state) {
     state.counters["first_frame_ms"] = frameS / n;
     state.counters["load_ms"] = loadS / n;
     state.counters["startup_ms"] = (frameS - loadS) / n;
+    state.counters["load_drawn_ms"] = drawnS / n;
+    if (!base.empty()) {
+        state.counters["base_help_ms"] = baseHelpS / n;
+        state.counters["base_first_frame_ms"] = baseFrameS / n;
+        state.counters["base_startup_ms"] = (baseFrameS - drawnS) / n;
+        state.counters["vs_base"] = (baseFrameS - drawnS) / (frameS - loadS);
+    }
 }
 
 }  // namespace

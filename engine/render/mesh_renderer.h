@@ -152,6 +152,12 @@ public:
     // A MeshDraw of the renderer as it is placed by `model`.
     MeshDraw drawOf(const MeshRenderer& renderer, const glm::mat4& model) const;
 
+    // Whether frames are drawn (the default): then reserve() meshes every
+    // renderer's shape at the scene's load, so that no frame makes a mesh.
+    // A run that draws nothing (headless) skips that work, a few milliseconds
+    // of a start; a frame extracted after all meshes its shapes as it goes.
+    bool framesDrawn = true;
+
     WalkedList<MeshRenderer*> renderers;
     WalkedList<Camera*> cameras;
     WalkedList<TextMesh*> worldTexts;

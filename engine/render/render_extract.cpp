@@ -16,7 +16,9 @@ glm::mat4 RenderSystem::shapeMatrix(const MeshRenderer& r, const glm::mat4& obje
 void RenderSystem::reserve() {
     // Every renderer's shape (templates' too: icons and later copies draw them)
     // is built and looked up now, so no frame makes a mesh or copies a name.
-    for (const MeshRenderer* r : renderers) shapeOf(*r);
+    if (framesDrawn) {
+        for (const MeshRenderer* r : renderers) shapeOf(*r);
+    }
     textRoom_ = 1024;
     for (const TextMesh* label : worldTexts) textRoom_ += 2 * label->text().size();
 }

@@ -78,6 +78,11 @@ public:
     // name is unknown. Stays valid while the library lives and its list of
     // shapes is not replaced.
     const ShapeMesh* mesh(const std::string& name) const;
+    // Whether that mesh has been made yet (a run that draws nothing makes none).
+    bool meshMade(const std::string& name) const {
+        const Entry* e = entry(name);
+        return e && e->built;
+    }
 
 private:
     struct Entry {

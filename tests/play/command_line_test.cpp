@@ -167,6 +167,57 @@ TEST(CommandLine, headlessAlonePlaysOneLevelAndSaysHowItWent) {
     EXPECT_TRUE(out.find("won") != std::string::npos || out.find("lost") != std::string::npos) << out;
 }
 
+// The program leaves its played scene for the process's exit to drop instead
+// of taking it apart: everything a run stores, traces and reports is done
+// before that point, so both ends write the same.
+TEST(CommandLine, aSceneLeftToTheExitStoresTracesAndReportsAsOneTakenApart) {
+    struct Written {
+        app::RunReport report;
+        std::string trace, analytics, recording;
+        std::vector<std::pair<std::string, int64_t>> prefs;
+    };
+    auto run = [](app::SceneAtEnd atEnd) {
+        era::testing::TempDir scratch("era-cli");
+        const fs::path data = scratch / "data", trace = scratch / "trace.jsonl", record = scratch / "run.rec";
+        Written w;
+        ::testing::internal::CaptureStdout();
+        w.report = app::runGame(parse({"--headless", "--autoplay", "rwr", "--levels", "2", "--next", "advance",
+                                       "--seed", "7", "--data-dir", data.string(), "--trace", trace.string(),
+                                       "--record", record.string()}),
+                                atEnd);
+        ::testing::internal::GetCapturedStdout();
+        w.trace = era::testing::readBytes(trace);
+        w.analytics = era::testing::readBytes(data / "analytics.jsonl");
+        w.recording = era::testing::readBytes(record);
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2((data / era::SqlitePreferences::kFileName).c_str(), &db, SQLITE_OPEN_READONLY,
+                                  nullptr), SQLITE_OK);
+        sqlite3_stmt* rows = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT key, value FROM preferences ORDER BY key", -1, &rows, nullptr),
+                  SQLITE_OK);
+        while (rows && sqlite3_step(rows) == SQLITE_ROW) {
+            w.prefs.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(rows, 0)),
+                                 sqlite3_column_int64(rows, 1));
+        }
+        sqlite3_finalize(rows);
+        sqlite3_close(db);
+        return w;
+    };
+    const Written apart = run(app::SceneAtEnd::TakenApart);
+    const Written left = run(app::SceneAtEnd::LeftToTheExit);
+    ASSERT_EQ(apart.report.exitCode, 0);
+    ASSERT_EQ(apart.report.levels.size(), 2u);
+    EXPECT_FALSE(apart.prefs.empty()) << "two levels played store their progress";
+    EXPECT_NE(apart.analytics.find("complete"), std::string::npos) << apart.analytics;
+    EXPECT_EQ(left.report.exitCode, apart.report.exitCode);
+    EXPECT_EQ(left.report.frames, apart.report.frames);
+    EXPECT_EQ(left.report.levels.size(), apart.report.levels.size());
+    EXPECT_EQ(left.trace, apart.trace);
+    EXPECT_EQ(left.analytics, apart.analytics);
+    EXPECT_EQ(left.recording, apart.recording);
+    EXPECT_EQ(left.prefs, apart.prefs);
+}
+
 // Every file under `dir` and its bytes, to show that a run wrote nothing.
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
     std::map<std::string, std::string> files;

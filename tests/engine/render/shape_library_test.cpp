@@ -157,6 +157,43 @@ TEST_F(ShapeScene, ARendererDrawsItsLibraryShapeWithItsPrintAndWithoutAShapeItsP
     EXPECT_EQ(render().meshes[0].shape, nullptr) << "drawn as its primitive";
 }
 
+// A run whose frames nobody draws (headless) makes no mesh at the load; a
+// frame extracted after all draws the same shapes, renderers' and icons'.
+TEST_F(ShapeScene, UndrawnFramesMakeNoMeshUntilAFrameIsDrawnAfterAll) {
+    const std::string text = R"({"scene": "S", "objects": [
+        {"name": "Library", "components": [{"type": "ShapeLibrary", "shapes": [
+            {"name": "cone", "lathe": [[0.2, 0.5], [0.5, -0.5]]},
+            {"name": "sign", "extrude": [[-0.5, -0.5], [0.5, -0.5], [0, 0.5]]}]}]},
+        {"name": "Piece", "components": [{"type": "MeshRenderer", "shape": "cone"}]},
+        {"name": "Sprites", "components": [{"type": "SpriteLibrary", "sprites": [{"name": "s", "icon": "Sign"}]}]},
+        {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+            {"name": "Icon", "components": [{"type": "Image", "sprite": "s", "size": [200, 200]}]}]}],
+      "templates": [{"name": "Sign", "components": [{"type": "MeshRenderer", "shape": "sign"}]}]})";
+    load(text);
+    const ShapeLibrary* drawnLibrary = engine.find("Library")->GetComponent<ShapeLibrary>();
+    EXPECT_TRUE(drawnLibrary->meshMade("cone")) << "made at the load";
+
+    Engine undrawn{registry};
+    installStandardSystems(undrawn);
+    undrawn.system<RenderSystem>().framesDrawn = false;
+    loadBuiltScene(undrawn, buildSceneText(text, "shapes.scene.json", registry), "shapes.scene.json");
+    for (int i = 0; i < 3; ++i) undrawn.frame(1.0 / 30.0);
+    const ShapeLibrary* library = undrawn.find("Library")->GetComponent<ShapeLibrary>();
+    EXPECT_FALSE(library->meshMade("cone"));
+    EXPECT_FALSE(library->meshMade("sign"));
+
+    RenderFrame f;
+    undrawn.buildRenderFrame(f);
+    ASSERT_EQ(f.meshes.size(), 1u);
+    ASSERT_NE(f.meshes[0].shape, nullptr);
+    EXPECT_EQ(f.meshes[0].shape, library->mesh("cone"));
+    EXPECT_EQ(f.meshes[0].shape->mesh.indices, drawnLibrary->mesh("cone")->mesh.indices);
+    ASSERT_EQ(f.canvas.size(), 1u);
+    ASSERT_NE(f.canvas[0].iconMeshes, nullptr);
+    ASSERT_EQ(f.canvas[0].iconMeshes->size(), 1u);
+    EXPECT_EQ(f.canvas[0].iconMeshes->front().shape, library->mesh("sign"));
+}
+
 TEST_F(ShapeScene, ALibraryThatLeavesTakesItsShapesAlongAndIconsDrawThemToo) {
     load(R"({"scene": "S", "objects": [
         {"name": "Library", "components": [{"type": "ShapeLibrary", "shapes": [
