@@ -76,6 +76,7 @@ using GlGetProc = void* (*)(const char* name);
     X(PFNGLPIXELSTOREIPROC, PixelStorei)                                           \
     X(PFNGLREADBUFFERPROC, ReadBuffer)                                             \
     X(PFNGLREADPIXELSPROC, ReadPixels)                                             \
+    X(PFNGLRELEASESHADERCOMPILERPROC, ReleaseShaderCompiler)                       \
     X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)                           \
     X(PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC, RenderbufferStorageMultisample)     \
     X(PFNGLSCISSORPROC, Scissor)                                                   \

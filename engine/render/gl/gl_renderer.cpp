@@ -471,6 +471,10 @@ struct GlRenderer::Impl {
             return false;
         }
 
+        // Every program is linked: the compiler's own tables go now, before the
+        // first frame, so a driver that builds shader variants while it draws
+        // (llvmpipe: 6.6 MB of GLSL built-ins) can reuse that memory.
+        gl.ReleaseShaderCompiler();
         GLint maxSamples = 0;
         gl.GetIntegerv(GL_MAX_SAMPLES, &maxSamples);
         samples = std::clamp(options.msaaSamples, 0, int(maxSamples));
