@@ -27,10 +27,10 @@
 #include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
-#include "engine/platform/openal/openal_audio.h"
 #include "engine/platform/web/key_value_storage.h"
 #include "engine/platform/web/local_storage_analytics_sink.h"
 #include "engine/platform/web/local_storage_preferences.h"
+#include "engine/platform/web/web_audio.h"
 #include "engine/platform/web/web_haptics.h"
 #include "engine/window/web/web_window.h"
 #include "engine/serialize/fields.h"
@@ -92,7 +92,7 @@ struct WebGame {
     std::unique_ptr<era::LocalStoragePreferences> prefs;
     std::unique_ptr<era::RecordingAnalytics> analytics;
     std::unique_ptr<era::WebHaptics> haptics;
-    std::unique_ptr<era::OpenAlAudio> audio;
+    std::unique_ptr<era::WebAudio> audio;
     std::unique_ptr<era::WebWindow> window;
     std::unique_ptr<app::Runtime> runtime;
     std::unique_ptr<app::Autoplay> bot;
@@ -256,7 +256,7 @@ int main() {
     g.haptics = std::make_unique<era::WebHaptics>();
     // Effects come with the first download, and are decoded once the first frame
     // is up (or at the first cue); each era's music is fetched when its level starts.
-    g.audio = std::make_unique<era::OpenAlAudio>(app::assetsDirectory(), "assets/audio/music", false);
+    g.audio = std::make_unique<era::WebAudio>(app::assetsDirectory(), "assets/audio/music", false);
     era_startup_mark("audio");
 
     std::string reason;
