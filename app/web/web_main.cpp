@@ -57,7 +57,7 @@ constexpr const char* kStoragePrefix = "era-runway/";
 
 EM_JS(void, era_push_trace, (const char* line, int length), {
     const entry = JSON.parse(UTF8ToString(line, length));
-    (window.eraTrace = window.eraTrace || []).push(entry);
+    (window['eraTrace'] = window['eraTrace'] || []).push(entry);
 });
 
 EM_JS(char*, era_query, (const char* name), {
@@ -67,16 +67,18 @@ EM_JS(char*, era_query, (const char* name), {
 
 // The start-up's steps as ms since navigation, for the browser test's breakdown.
 EM_JS(void, era_startup_mark, (const char* step), {
-    (window.eraStartup = window.eraStartup || {})[UTF8ToString(step)] = performance.now();
+    (window['eraStartup'] = window['eraStartup'] || {})[UTF8ToString(step)] = performance.now();
 });
 
 EM_JS(void, era_page_first_frame, (), {
-    if (window.eraPage && window.eraPage.firstFrame) window.eraPage.firstFrame();
+    var page = window['eraPage'];
+    if (page && page['firstFrame']) page['firstFrame']();
 });
 
 EM_JS(void, era_page_fail, (const char* text), {
     const message = UTF8ToString(text);
-    if (window.eraPage && window.eraPage.fail) window.eraPage.fail(message);
+    var page = window['eraPage'];
+    if (page && page['fail']) page['fail'](message);
     else console.error(message);
 });
 

@@ -28,7 +28,7 @@ constexpr int kEffectsGain = -2;
 // gesture; a touch counts at its end, not at touchstart. Resume on every
 // gesture until it runs (unless the game has paused it).
 EM_JS(int, era_sound_open, (float mixGain), {
-    var Context = window.AudioContext || window.webkitAudioContext;
+    var Context = window['AudioContext'] || window['webkitAudioContext'];
     if (!Context) return 0;
     var ctx;
     try { ctx = new Context(); } catch (e) { return 0; }
