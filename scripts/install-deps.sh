@@ -34,3 +34,8 @@ if ((${#missing[@]})); then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+if [[ "${1:-}" == "--web" ]]; then
+  # The browser build's JavaScript minifier (the Closure Compiler emcc runs), from npm.
+  (cd "$(dirname "$0")/../tools/web" && npm ci --no-audit --no-fund --loglevel=error)
+fi

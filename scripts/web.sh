@@ -17,7 +17,8 @@ while (($#)); do
   esac
 done
 
-if ! command -v emcc >/dev/null || ! command -v chromium >/dev/null; then
+if ! command -v emcc >/dev/null || ! command -v chromium >/dev/null ||
+   [[ ! -d tools/web/node_modules ]]; then
   bash scripts/install-deps.sh --web
 fi
 

@@ -30,8 +30,8 @@
 
 namespace {
 
-constexpr float kEmPixels = 48.0f;
-constexpr int kPadding = 6;
+constexpr float kEmPixels = 24.0f;
+constexpr int kPadding = 3;
 constexpr unsigned char kOnEdge = 128;
 constexpr int kAtlasWidth = 512;
 

@@ -10,8 +10,9 @@ namespace {
 EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
 
 EM_JS(void, empty_first_frame, (), {
-    window.eraStartup = {main: window.eraMainMs, firstFrame: performance.now()};
-    window.eraFirstFrameMs = window.eraStartup.firstFrame;
+    var now = performance.now();
+    window['eraStartup'] = {'main': window['eraMainMs'], 'firstFrame': now};
+    window['eraFirstFrameMs'] = now;
 });
 
 void frame() {
@@ -24,7 +25,7 @@ void frame() {
 }  // namespace
 
 int main() {
-    EM_ASM(window.eraMainMs = performance.now());
+    EM_ASM(window['eraMainMs'] = performance.now());
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
     attributes.majorVersion = 2;

@@ -27,10 +27,10 @@
 #include "engine/core/guard.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
-#include "engine/platform/openal/openal_audio.h"
 #include "engine/platform/web/key_value_storage.h"
 #include "engine/platform/web/local_storage_analytics_sink.h"
 #include "engine/platform/web/local_storage_preferences.h"
+#include "engine/platform/web/web_audio.h"
 #include "engine/platform/web/web_haptics.h"
 #include "engine/window/web/web_window.h"
 #include "engine/serialize/fields.h"
@@ -57,7 +57,7 @@ constexpr const char* kStoragePrefix = "era-runway/";
 
 EM_JS(void, era_push_trace, (const char* line, int length), {
     const entry = JSON.parse(UTF8ToString(line, length));
-    (window.eraTrace = window.eraTrace || []).push(entry);
+    (window['eraTrace'] = window['eraTrace'] || []).push(entry);
 });
 
 EM_JS(char*, era_query, (const char* name), {
@@ -67,16 +67,18 @@ EM_JS(char*, era_query, (const char* name), {
 
 // The start-up's steps as ms since navigation, for the browser test's breakdown.
 EM_JS(void, era_startup_mark, (const char* step), {
-    (window.eraStartup = window.eraStartup || {})[UTF8ToString(step)] = performance.now();
+    (window['eraStartup'] = window['eraStartup'] || {})[UTF8ToString(step)] = performance.now();
 });
 
 EM_JS(void, era_page_first_frame, (), {
-    if (window.eraPage && window.eraPage.firstFrame) window.eraPage.firstFrame();
+    var page = window['eraPage'];
+    if (page && page['firstFrame']) page['firstFrame']();
 });
 
 EM_JS(void, era_page_fail, (const char* text), {
     const message = UTF8ToString(text);
-    if (window.eraPage && window.eraPage.fail) window.eraPage.fail(message);
+    var page = window['eraPage'];
+    if (page && page['fail']) page['fail'](message);
     else console.error(message);
 });
 
@@ -92,7 +94,7 @@ struct WebGame {
     std::unique_ptr<era::LocalStoragePreferences> prefs;
     std::unique_ptr<era::RecordingAnalytics> analytics;
     std::unique_ptr<era::WebHaptics> haptics;
-    std::unique_ptr<era::OpenAlAudio> audio;
+    std::unique_ptr<era::WebAudio> audio;
     std::unique_ptr<era::WebWindow> window;
     std::unique_ptr<app::Runtime> runtime;
     std::unique_ptr<app::Autoplay> bot;
@@ -256,7 +258,7 @@ int main() {
     g.haptics = std::make_unique<era::WebHaptics>();
     // Effects come with the first download, and are decoded once the first frame
     // is up (or at the first cue); each era's music is fetched when its level starts.
-    g.audio = std::make_unique<era::OpenAlAudio>(app::assetsDirectory(), "assets/audio/music", false);
+    g.audio = std::make_unique<era::WebAudio>(app::assetsDirectory(), "assets/audio/music", false);
     era_startup_mark("audio");
 
     std::string reason;

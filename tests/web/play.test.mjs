@@ -264,9 +264,11 @@ test("a throw inside a guarded step is caught, logged, and the game goes on", as
   await page.close();
 });
 
-// Counts what reaches Web Audio: every AudioContext made and every buffer started on one.
+// Counts what reaches Web Audio: every AudioContext made and every buffer started
+// on one; those started at a set time (the music's blocks) with when they start
+// and how long they play.
 function watchAudio() {
-  window.eraAudio = { contexts: [], starts: 0 };
+  window.eraAudio = { contexts: [], starts: 0, scheduled: [] };
   const Native = window.AudioContext || window.webkitAudioContext;
   if (!Native) return;
   window.AudioContext = function (...args) {
@@ -278,6 +280,9 @@ function watchAudio() {
   const start = AudioBufferSourceNode.prototype.start;
   AudioBufferSourceNode.prototype.start = function (...args) {
     window.eraAudio.starts++;
+    if (args.length > 0) {
+      window.eraAudio.scheduled.push({ when: args[0], seconds: this.buffer.duration / this.playbackRate.value });
+    }
     return start.apply(this, args);
   };
 }
@@ -304,6 +309,14 @@ test("sound starts with the first tap, cues reach Web Audio, and the switches su
   assert.match(musicFetched[0], /^(200|304) (19|20)[0-9]0s\.ogg$/);
   let audio = await audioState(page);
   assert.equal(audio.states.length, 1, "one audio context");
+  // The loop plays as blocks queued back to back on the context's clock: no gap, no overlap.
+  await page.waitForFunction(() => window.eraAudio.scheduled.length >= 6, null, WAIT);
+  const blocks = await page.evaluate(() => window.eraAudio.scheduled.slice(0, 6));
+  for (let i = 1; i < blocks.length; i++) {
+    const end = blocks[i - 1].when + blocks[i - 1].seconds;
+    assert.ok(Math.abs(blocks[i].when - end) < 0.001, `music block ${i} starts at ${blocks[i].when}, the one before ends at ${end}`);
+  }
+  assert.ok(blocks.every((b) => b.seconds > 0.05), `blocks of music, not clicks: ${JSON.stringify(blocks)}`);
   // (Whether it may run before a gesture is the browser's policy; headless Chromium lets it.)
 
   // The gear: a tap on it opens the settings, plays its click, and does not start the run.

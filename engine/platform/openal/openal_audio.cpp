@@ -8,10 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
-
 #ifndef ALC_CONNECTED
 #define ALC_CONNECTED 0x313  // ALC_EXT_disconnect
 #endif
@@ -27,7 +23,6 @@ constexpr float kMixGain = 0.5f;
 ALCdevice* dev(void* d) { return static_cast<ALCdevice*>(d); }
 
 bool readFile(const std::string& path, std::vector<uint8_t>& out) {
-    // stdio, not a stream: streams bring the whole of the C++ locale into the browser download.
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) return false;
     out.clear();
@@ -41,44 +36,10 @@ bool readFile(const std::string& path, std::vector<uint8_t>& out) {
 
 ALenum formatFor(int channels) { return channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16; }
 
-#ifdef __EMSCRIPTEN__
-// Browsers start an AudioContext suspended and let it run only from a user
-// gesture; a touch counts at its end, not at touchstart (where Emscripten's
-// own hook listens once and gives up). Resume on every gesture until it runs.
-EM_JS(void, era_audio_unlock, (), {
-    var ctx = AL.currentCtx && AL.currentCtx.audioCtx;
-    if (!ctx) return;
-    var events = ['touchend', 'mouseup', 'pointerup', 'keydown', 'click'];
-    var resume = function() {
-        if (ctx.state === 'running') {
-            events.forEach(function(e) { document.removeEventListener(e, resume, true); });
-            return;
-        }
-        ctx.resume();
-    };
-    events.forEach(function(e) { document.addEventListener(e, resume, true); });
-});
-
-struct Fetch {
-    std::shared_ptr<OpenAlAudio*> self;
-    int index;
-};
-void fetched(void* arg, void* data, int size) {
-    std::unique_ptr<Fetch> f(static_cast<Fetch*>(arg));
-    if (!*f->self) return;  // the backend went while the file was on its way
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    (*f->self)->musicArrived(f->index, std::vector<uint8_t>(bytes, bytes + size));
-}
-void fetchFailed(void* arg) {
-    std::unique_ptr<Fetch> f(static_cast<Fetch*>(arg));
-    if (*f->self) (*f->self)->musicFailed(f->index);
-}
-#endif
 }  // namespace
 
-OpenAlAudio::OpenAlAudio(const std::string& assetsDir, const std::string& musicUrl, bool decodeEffectsNow)
-    : effectsDir_(assetsDir + "/audio/sfx"), musicDir_(assetsDir + "/audio/music"), musicUrl_(musicUrl),
-      self_(std::make_shared<OpenAlAudio*>(this)) {
+OpenAlAudio::OpenAlAudio(const std::string& assetsDir, bool decodeEffectsNow)
+    : effectsDir_(assetsDir + "/audio/sfx"), musicDir_(assetsDir + "/audio/music") {
     block_.resize(static_cast<size_t>(kBlockFrames) * 2);
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) {
@@ -96,9 +57,6 @@ OpenAlAudio::OpenAlAudio(const std::string& assetsDir, const std::string& musicU
     device_ = device;
     context_ = context;
     alListenerf(AL_GAIN, kMixGain);
-#ifdef __EMSCRIPTEN__
-    era_audio_unlock();
-#endif
     alGenSources(kEffectSources, effectSources_.data());
     for (Voice& v : voices_) {
         alGenSources(1, &v.source);
@@ -113,7 +71,6 @@ OpenAlAudio::OpenAlAudio(const std::string& assetsDir, const std::string& musicU
 }
 
 OpenAlAudio::~OpenAlAudio() {
-    *self_ = nullptr;
     if (!device_) return;
     for (unsigned s : effectSources_) alSourceStop(s);
     alDeleteSources(kEffectSources, effectSources_.data());
@@ -208,30 +165,21 @@ void OpenAlAudio::onMusic(int index) {
 void OpenAlAudio::requestMusic(int index) {
     if (warnedMusic_[static_cast<size_t>(index)]) return;  // missing or broken: asked once
     const std::string name(kMusicNames[static_cast<size_t>(index)]);
-#ifdef __EMSCRIPTEN__
-    if (fetching_[static_cast<size_t>(index)]) return;
-    fetching_[static_cast<size_t>(index)] = true;
-    const std::string url = musicUrl_ + "/" + name + ".ogg";
-    emscripten_async_wget_data(url.c_str(), new Fetch{self_, index}, fetched, fetchFailed);
-#else
     std::vector<uint8_t> bytes;
     if (!readFile(musicDir_ + "/" + name + ".ogg", bytes)) {
         musicFailed(index);
         return;
     }
     musicArrived(index, std::move(bytes));
-#endif
 }
 
 void OpenAlAudio::musicFailed(int index) {
-    fetching_[static_cast<size_t>(index)] = false;
     bool& warned = warnedMusic_[static_cast<size_t>(index)];
     warnOnce(warned, "music " + std::string(kMusicNames[static_cast<size_t>(index)]) +
                          ".ogg is missing: the game plays on without it");
 }
 
 void OpenAlAudio::musicArrived(int index, std::vector<uint8_t> bytes) {
-    fetching_[static_cast<size_t>(index)] = false;
     if (index != wanted_ || !live()) return;  // asked for something else meanwhile
     startVoice(index, std::move(bytes));
 }

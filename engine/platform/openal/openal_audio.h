@@ -1,8 +1,8 @@
 // openal_audio.h - effects and streamed music through OpenAL.
 //
-// The same code drives OpenAL Soft on the desktop and Emscripten's OpenAL
-// (Web Audio) in the browser. Effects are decoded when the backend is made
-// (or, in the browser, after the first frame) and play on a small pool of sources; music plays on two voices, so one can
+// The desktop's sound, on OpenAL Soft (the browser has its own backend on Web
+// Audio, platform/web/web_audio.h). Effects are decoded when the backend is made
+// (or later, on request) and play on a small pool of sources; music plays on two voices, so one can
 // fade out while the next fades in, each fed a few small blocks at a time
 // from a VorbisStream. Every buffer is made up front: a frame allocates nothing.
 //
@@ -24,12 +24,9 @@ namespace era {
 
 class OpenAlAudio : public RecordingAudio {
 public:
-    // `assetsDir` holds audio/sfx and audio/music. In the browser the music is
-    // fetched from `musicUrl`/<name>.ogg when it is first asked for instead.
-    // With `decodeEffectsNow` false the effects wait for loadEffects() (the
-    // browser calls it once its first frame is up), or for the first cue.
-    explicit OpenAlAudio(const std::string& assetsDir, const std::string& musicUrl = "assets/audio/music",
-                         bool decodeEffectsNow = true);
+    // `assetsDir` holds audio/sfx and audio/music. With `decodeEffectsNow`
+    // false the effects wait for loadEffects(), or for the first cue.
+    explicit OpenAlAudio(const std::string& assetsDir, bool decodeEffectsNow = true);
     ~OpenAlAudio() override;
     OpenAlAudio(const OpenAlAudio&) = delete;
     OpenAlAudio& operator=(const OpenAlAudio&) = delete;
@@ -40,8 +37,7 @@ public:
     // Decodes the effects, if not yet done.
     void loadEffects();
 
-    // Music bytes arriving (the browser's fetch calls this; natively it is
-    // called at once when the file is read).
+    // Music bytes arriving (called at once when the file is read).
     void musicArrived(int index, std::vector<uint8_t> bytes);
     void musicFailed(int index);
 
@@ -82,7 +78,6 @@ private:
     std::string effectsDir_;
     bool effectsLoaded_ = false;
     std::string musicDir_;
-    std::string musicUrl_;
     void* device_ = nullptr;   // ALCdevice
     void* context_ = nullptr;  // ALCcontext
     bool lost_ = false;
@@ -93,10 +88,8 @@ private:
     int nextEffectSource_ = 0;
     std::array<Voice, 2> voices_;
     std::array<bool, kMusicNames.size()> warnedMusic_{};
-    std::array<bool, kMusicNames.size()> fetching_{};
     int wanted_ = -1;  // the loop to start when its file arrives
     std::vector<int16_t> block_;  // one block of samples, reused for every refill
-    std::shared_ptr<OpenAlAudio*> self_;  // lets a late fetch see the backend is gone
 };
 
 }  // namespace era

@@ -7,13 +7,13 @@ namespace era {
 namespace {
 
 EM_JS(int, era_can_vibrate, (), {
-    return typeof navigator !== "undefined" && typeof navigator.vibrate === "function" ? 1 : 0;
+    return typeof navigator !== "undefined" && typeof navigator['vibrate'] === "function" ? 1 : 0;
 });
 
 // As on the desktop's rumble: success a short tick, failure a long buzz.
 EM_JS(void, era_vibrate, (int success), {
     try {
-        navigator.vibrate(success ? 40 : 300);
+        navigator['vibrate'](success ? 40 : 300);
     } catch (e) {
     }
 });
