@@ -2,14 +2,24 @@
 # Fuzzes the scene loader for a bounded time: builds the fuzz preset (clang-14,
 # libFuzzer, address and undefined-behaviour sanitizers) and runs
 # era_scene_fuzzer on a seed corpus of every scene, level and fixture file.
-# The target serves the level files from memory; the JSON library and the
-# loader's text passes carry no coverage hooks (fuzz/coverage_ignore.txt).
+# The target serves the level files from memory; the JSON library, the
+# loader's text passes and the standard library carry no coverage hooks
+# (fuzz/coverage_ignore.txt).
 #
 #   scripts/fuzz.sh          60 seconds (what CI runs)
 #   scripts/fuzz.sh 900      longer, by hand
 #
 # One fuzzing process per core, at most ERA_FUZZ_JOBS (2, as CI has): CI runs
-# this stage alone, and the processes share one corpus folder.
+# this stage alone, and the processes share one corpus folder. The first
+# schedules inputs by what they reach alone, as libFuzzer does by default, so
+# most of its time goes to the main scene and its mutations (a full build of
+# it is some 40 ms under the sanitizers). The others also weigh each input by
+# how fast it runs (-entropic_scale_per_exec_time: up to 30 times the turns for
+# a fast input), so they run small scenes and fragments of large ones, about
+# 5,000 a second, and give the main scene a seventeenth of the turns. Two of
+# the first kind covered 90,000-130,000 inputs a minute; two of the second a
+# million, but reaching 8% fewer features; one of each covers about 500,000
+# and reaches more than two of the first kind did (docs/reliability.md).
 #
 # A crash, hang, leak, memory blow-up or sanitizer report is a finding: the
 # input is copied to tests/fixtures/fuzz/ (the reliability tests replay every
@@ -34,10 +44,15 @@ mkdir -p "$work/seeds" "$work/corpus" "$work/findings"
 # game's own files, and the golden copies of earlier content, go in without
 # whitespace: the main scene (it reaches the most code) then costs a third as
 # much per run, and the largest seed sets how long mutations may grow. Other
-# fixtures go in as they are, odd spacing and duplicate keys included.
+# fixtures go in as they are, odd spacing and duplicate keys included. Level
+# files get a scene name, so that they build as scenes of their own. The
+# golden copies stay although the main scene is there already: the old content
+# takes paths the new does not (without them a minute reached fewer features,
+# and covered fewer inputs, the main scene having more of the turns).
 find assets tests/fixtures -name '*.json' | sort | while IFS= read -r f; do
   seed="$work/seeds/$(printf '%s' "$f" | tr '/' '_')"
   case "$f" in
+    assets/levels/* | tests/fixtures/golden/levels/*) "$compact" "$f" "$seed" --scene ;;
     assets/* | tests/fixtures/golden/*) "$compact" "$f" "$seed" ;;
     *) cp "$f" "$seed" ;;
   esac
@@ -49,11 +64,21 @@ status=0
 # run. Findings still stop with the full stack of the fault, and the reliability
 # tests replay each one under the asan preset with every frame.
 export ASAN_OPTIONS="malloc_context_size=4${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-# Each process writes its log as fuzz-<n>.log in the folder it starts in.
-(cd "$work" && "$fuzzer" -jobs="$workers" -workers="$workers" -max_total_time="$seconds" -timeout=5 \
-  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/corpus" "$work/seeds" \
-  >"$work/log" 2>&1) || status=$?
-cat "$work"/fuzz-*.log >>"$work/log" 2>/dev/null || true
+# Each process writes its log as fuzz-<n>.log; the first keeps libFuzzer's
+# own schedule (see the top).
+pids=()
+for ((n = 0; n < workers; n++)); do
+  schedule=()
+  if ((n > 0)); then schedule=(-entropic_scale_per_exec_time=1); fi
+  "$fuzzer" "${schedule[@]}" -max_total_time="$seconds" -timeout=5 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/corpus" "$work/seeds" \
+    >"$work/fuzz-$n.log" 2>&1 &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do
+  wait "$pid" || status=$?
+done
+cat "$work"/fuzz-*.log >"$work/log"
 
 shopt -s nullglob
 findings=("$work"/findings/*)
