@@ -164,7 +164,15 @@ float print() {
     k *= k;
     k = k * k * k;  // |n|^6, without pow()
     k /= (k.x + k.y + k.z);
-    return k.x * flatPrint(p.zy, w.zy) + k.y * flatPrint(p.xz, w.xz) + k.z * flatPrint(p.xy, w.xy);
+    // A projection of (nearly) no weight is left out: under a 512th it cannot move
+    // a colour by a level, and over a flat face (an extrusion's cap) a software
+    // rasteriser then skips the projections the face does not show.
+    const float kNoWeight = 1.0 / 512.0;
+    float printed = 0.0;
+    if (k.x > kNoWeight) printed += k.x * flatPrint(p.zy, w.zy);
+    if (k.y > kNoWeight) printed += k.y * flatPrint(p.xz, w.xz);
+    if (k.z > kNoWeight) printed += k.z * flatPrint(p.xy, w.xy);
+    return printed;
 #endif
 #endif
 }
