@@ -11,8 +11,8 @@
 // around it (a tall phone keeps the reference's width of world and sees more
 // above and below). It is drawn in this order:
 //   1. meshes wholly outside the view left out; the rest lit by one directional
-//      light, a sky/ground ambient and a faint rim (per vertex for a plain mesh,
-//      per fragment for a printed one);
+//      light, a sky/ground ambient and a faint rim, per vertex (a print is
+//      mixed into the colour per fragment, then lit by the interpolated light);
 //      opaque ones near to far, translucent ones (alpha < 1) after, far to near;
 //      a print (MeshDraw::pattern) is computed per fragment from the mesh's own
 //      unit-cube coordinates; a library shape is uploaded the first time a frame
