@@ -65,7 +65,6 @@ using GlGetProc = void* (*)(const char* name);
     X(PFNGLGENTEXTURESPROC, GenTextures)                                           \
     X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                                   \
     X(PFNGLGETERRORPROC, GetError)                                                 \
-    X(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC, GetFramebufferAttachmentParameteriv) \
     X(PFNGLGETINTEGERVPROC, GetIntegerv)                                           \
     X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog)                               \
     X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                                         \

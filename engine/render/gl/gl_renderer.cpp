@@ -394,7 +394,6 @@ struct GlRenderer::Impl {
     // after a swap, when options.keepLastFrame asks for it (without it and
     // drawing straight, there is none).
     int samples = 0;
-    int outputDepthBits = 0;
     bool direct = false;
     bool haveTargets = false;
     int targetWidth = 0, targetHeight = 0;
@@ -526,8 +525,6 @@ struct GlRenderer::Impl {
             }
         }
 
-        outputDepthBits = depthBits(options.outputFramebuffer);
-
         GLenum glError = gl.GetError();
         if (glError != GL_NO_ERROR) {
             error = "OpenGL error " + std::to_string(glError) + " while setting up the renderer";
@@ -535,20 +532,6 @@ struct GlRenderer::Impl {
         }
         ready = true;
         return true;
-    }
-
-    // The depth buffer's bits of a framebuffer (0: it has none).
-    int depthBits(GLuint framebuffer) {
-        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        const GLenum attachment = framebuffer == 0 ? GL_DEPTH : GL_DEPTH_ATTACHMENT;
-        GLint type = GL_NONE, bits = 0;
-        gl.GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
-        if (gl.GetError() == GL_NO_ERROR && type != GL_NONE)
-            gl.GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &bits);
-        while (gl.GetError() != GL_NO_ERROR) {
-        }
-        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-        return bits;
     }
 
     void uploadMesh(GpuMesh& gpu, const MeshData& data) {
@@ -659,7 +642,7 @@ struct GlRenderer::Impl {
         targetHeight = h;
         haveTargets = true;
         // 24 bits as off screen, so the depth tests come out the same either way.
-        if (samples <= 1 && outputDepthBits >= 24) {
+        if (samples <= 1 && options.outputDepthBits >= 24) {
             direct = true;
             if (options.keepLastFrame) {
                 gl.GenFramebuffers(1, &resolveFbo);

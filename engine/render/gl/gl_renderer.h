@@ -67,6 +67,8 @@ struct GlRendererOptions {
     // into it, and this copy is all the extra a frame costs: a game that takes no
     // screenshot turns it off.
     bool keepLastFrame = true;
+    // The output framebuffer's depth buffer, as its context was made (0: none).
+    int outputDepthBits = 0;
 };
 
 class GlRenderer {

@@ -80,6 +80,8 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const SdlWindowOptions& options, st
     rendererOptions.depthPrepass = options.depthPrepass;
     rendererOptions.cullMeshes = options.cullMeshes;
     rendererOptions.keepLastFrame = options.keepLastFrame;
+    if (SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &rendererOptions.outputDepthBits) != 0)
+        rendererOptions.outputDepthBits = 0;
     std::string error;
     if (!self->renderer_.init(getProc, error, rendererOptions)) {
         reason = "cannot start the renderer: " + error;
