@@ -749,7 +749,10 @@ struct GlRenderer::Impl {
         meshRuns.push_back({gpu, program, depthWrite, GLsizei(meshInstances.size() - 1), 1});
     }
 
-    void flushMeshes(bool prepass = false) {
+    // opaqueUnblended: the runs that write depth are wholly opaque (alpha 1), so
+    // they are drawn with blending off, the same pixels without reading back
+    // the colour under each fragment.
+    void flushMeshes(bool prepass = false, bool opaqueUnblended = false) {
         if (meshRuns.empty()) {
             meshInstances.clear();
             return;
@@ -778,6 +781,10 @@ struct GlRenderer::Impl {
             stats.stateChanges += 2;
         }
         bool depthWrite = true;
+        if (opaqueUnblended) {
+            gl.Disable(GL_BLEND);
+            ++stats.stateChanges;
+        }
         for (const MeshRun& run : meshRuns) {
             if (run.gpu != boundMesh) {
                 gl.BindVertexArray(run.gpu->vao);
@@ -790,11 +797,16 @@ struct GlRenderer::Impl {
                 gl.DepthMask(run.depthWrite ? GL_TRUE : GL_FALSE);
                 depthWrite = run.depthWrite;
                 ++stats.stateChanges;
+                if (opaqueUnblended && !depthWrite) {
+                    gl.Enable(GL_BLEND);
+                    ++stats.stateChanges;
+                }
             }
             gl.DrawElementsInstanced(GL_TRIANGLES, run.gpu->indexCount, GL_UNSIGNED_SHORT, nullptr, run.count);
             ++stats.drawCalls;
         }
         if (!depthWrite) gl.DepthMask(GL_TRUE);
+        if (opaqueUnblended && depthWrite) gl.Enable(GL_BLEND);
         meshInstances.clear();
         meshRuns.clear();
     }
@@ -858,7 +870,7 @@ struct GlRenderer::Impl {
             return a.distance < b.distance;
         });
         for (const SortedMesh& m : meshOrder) queueMesh(*m.draw, m.gpu, tint, !m.translucent);
-        flushMeshes(options.batchMeshes && options.depthPrepass);
+        flushMeshes(options.batchMeshes && options.depthPrepass, true);
     }
 
     // ---- Flat quads ----
