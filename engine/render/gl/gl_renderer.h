@@ -13,7 +13,8 @@
 //   1. meshes wholly outside the view left out; the rest lit by one directional
 //      light, a sky/ground ambient and a faint rim, per vertex (a print is
 //      mixed into the colour per fragment, then lit by the interpolated light);
-//      opaque ones near to far, translucent ones (alpha < 1) after, far to near;
+//      opaque ones near to far with blending off, translucent ones (alpha < 1)
+//      after, far to near;
 //      a print (MeshDraw::pattern) is computed per fragment from the mesh's own
 //      unit-cube coordinates; a library shape is uploaded the first time a frame
 //      draws it and kept, by its content key, until shutdown
