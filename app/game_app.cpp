@@ -237,7 +237,8 @@ RunReport runGame(const Options& options, SceneAtEnd atEnd) {
     if (window) {
         std::string reason;
         backend = loadWindowBackend(reason);
-        if (backend) shown = backend->openWindow({o.width, o.height}, reason);
+        // A frame is copied aside only for the screenshot at the end.
+        if (backend) shown = backend->openWindow({o.width, o.height, !o.screenshot.empty()}, reason);
         if (!shown) {
             std::fprintf(stderr, "era-runway: no window (%s); running --headless\n", reason.c_str());
             window = false;

@@ -26,6 +26,7 @@ namespace app {
 struct WindowRequest {
     int width = 540;
     int height = 960;
+    bool keepLastFrame = true;  // a copy of each frame for screenshot(); costs a copy a frame
 };
 
 class WindowBackend {
@@ -40,7 +41,7 @@ public:
 };
 
 // Bumped whenever WindowBackend changes, so a module from another build is refused.
-constexpr int kWindowBackendVersion = 1;
+constexpr int kWindowBackendVersion = 2;
 
 // The module's one exported function, looked up by this name.
 #define ERA_WINDOW_BACKEND_ENTRY "era_window_backend"

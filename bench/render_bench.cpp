@@ -67,6 +67,7 @@ void BM_WindowFrame(benchmark::State& state) {
     options.depthPrepass = state.range(1) == 2;
     options.multisampleInSoftware = true;  // measure what multisampling costs here
     options.cullMeshes = state.range(2) != 0;
+    options.keepLastFrame = false;  // as the game runs when it takes no screenshot
     auto window = era::SdlWindow::create(options, reason);
     if (!window) {
         state.SkipWithError(("no window: " + reason).c_str());

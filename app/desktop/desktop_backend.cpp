@@ -17,6 +17,7 @@ public:
         era::SdlWindowOptions options;
         options.width = request.width;
         options.height = request.height;
+        options.keepLastFrame = request.keepLastFrame;
         return era::SdlWindow::create(options, reason);
     }
     std::unique_ptr<era::Haptics> openHaptics() override { return std::make_unique<era::SdlHaptics>(); }

@@ -3,6 +3,7 @@
 #include "engine/render/shape_mesh.h"
 #include "engine/window/sdl/sdl_window.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -36,6 +37,7 @@ struct Drawn {
 
 Drawn drawWith(bool batch, bool prepass, const RenderFrame& frame, std::string& reason, bool cull = false) {
     SdlWindowOptions options;
+    options.msaaSamples = 0;
     options.width = 540;
     options.height = 960;
     options.resizable = false;
@@ -156,6 +158,71 @@ TEST(MeshBatching, DrawsTheSameFrameInOneDrawPerMeshAndPrint) {
         EXPECT_GT(lit, one.rgba.size() / 4 / 10) << "the frame shows the meshes";
         EXPECT_EQ(differ, 0u) << c.what << ": pixels that differ by more than 2 of 255";
     }
+}
+
+// Without multisampling a frame is drawn straight into the window: what the
+// window shows is the frame a screenshot reads, and a window that keeps no copy
+// of its frames says so instead of handing back an old one.
+TEST(MeshBatching, TheWindowShowsTheFrameItKeepsAndOneThatKeepsNoneSaysSo) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display (DISPLAY is not set): run under xvfb-run";
+    RenderFrame frame;
+    frame.camera.position = {0.0f, 3.0f, -5.0f};
+    frame.camera.rotation = glm::quatLookAtLH(glm::normalize(glm::vec3(0.0f, -0.3f, 1.0f)), glm::vec3(0, 1, 0));
+    frame.camera.clearColor = {0.5f, 0.7f, 0.9f, 1.0f};
+    const glm::vec4 red{0.8f, 0.2f, 0.2f, 1.0f}, green{0.2f, 0.7f, 0.3f, 1.0f};
+    frame.meshes.push_back(mesh(Primitive::Plane, {0.0f, -1.0f, 6.0f}, 12.0f, green, Pattern::Checks));
+    for (int i = 0; i < 5; ++i)
+        frame.meshes.push_back(mesh(Primitive::Sphere, {float(i) * 1.5f - 3.0f, 0.0f, 4.0f + float(i)}, 1.0f, red,
+                                    i % 2 ? Pattern::Dots : Pattern::None));
+    CanvasItem panel;
+    panel.center = {0.0f, -600.0f};
+    panel.size = {700.0f, 200.0f};
+    panel.color = {0.2f, 0.1f, 0.3f, 0.8f};
+    frame.canvas.push_back(panel);
+
+    std::string reason;
+    const Drawn kept = drawWith(true, false, frame, reason);
+    ASSERT_FALSE(kept.rgba.empty()) << reason;
+
+    SdlWindowOptions options;
+    options.width = 540;
+    options.height = 960;
+    options.resizable = false;
+    options.msaaSamples = 0;
+    options.keepLastFrame = false;
+    std::unique_ptr<SdlWindow> window = SdlWindow::create(options, reason);
+    ASSERT_NE(window, nullptr) << reason;
+    const int w = window->drawableWidth(), h = window->drawableHeight();
+    ASSERT_EQ(w, kept.width);
+    ASSERT_EQ(h, kept.height);
+    window->renderer().draw(frame, w, h);
+    // The window's own pixels, before the swap, bottom row first.
+    using ReadPixels = void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
+    using BindFramebuffer = void (*)(GLenum, GLuint);
+    auto readPixels = reinterpret_cast<ReadPixels>(SDL_GL_GetProcAddress("glReadPixels"));
+    auto bindFramebuffer = reinterpret_cast<BindFramebuffer>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+    ASSERT_TRUE(readPixels && bindFramebuffer);
+    std::vector<uint8_t> shown(size_t(w) * size_t(h) * 4);
+    bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    readPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
+    size_t differ = 0, sky = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* a = &shown[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4];
+            const uint8_t* b = &kept.rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            differ += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+            sky += std::abs(int(a[0]) - 128) <= 1 && std::abs(int(a[2]) - 230) <= 1;
+        }
+    EXPECT_EQ(differ, 0u) << "the window shows another frame than the one kept";
+    EXPECT_GT(sky, size_t(w) * size_t(h) / 10) << "the window shows the frame's sky";
+    EXPECT_LT(sky, size_t(w) * size_t(h) * 9 / 10) << "and the meshes and the panel over it";
+
+    std::vector<uint8_t> none;
+    int nw = 0, nh = 0;
+    std::string error;
+    EXPECT_FALSE(window->renderer().readLastFrame(none, nw, nh, error));
+    EXPECT_NE(error.find("keeps no frame"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -19,12 +19,14 @@ namespace {
 // ---- Shaders ----------------------------------------------------------------
 
 // The light of a mesh's surface: one directional light, a sky/ground ambient,
-// a soft fill from the eye and a faint rim. Shared by both stages: a plain mesh
-// is lit per vertex, a printed one per fragment.
+// a soft fill from the eye and a faint rim, as base * factor + rim. Worked out
+// per vertex, printed meshes too: a software rasteriser pays for every
+// fragment, and the vertices are few (a print's colour is mixed per fragment,
+// then lit by the interpolated factor).
 const char* kMeshLighting = R"(
 uniform vec3 uLightDirection;  // the way the light travels
 uniform vec4 uEye;             // camera position (w = 1) or direction towards it (w = 0)
-vec3 lit(vec3 base, vec3 normal, vec3 world) {
+void light(vec3 normal, vec3 world, out vec3 factor, out float rim) {
     vec3 n = normalize(normal);
     vec3 toEye = normalize(uEye.xyz - world * uEye.w);
     if (dot(n, toEye) < 0.0) n = -n;  // open shapes (the plane) seen from behind
@@ -34,8 +36,9 @@ vec3 lit(vec3 base, vec3 normal, vec3 world) {
     float facing = max(dot(n, toEye), 0.0);
     // A soft fill from the eye keeps faces turned away from the sun readable.
     float fill = 0.2 * facing;
-    float rim = pow(1.0 - facing, 3.0) * 0.22;
-    return base * (ambient + 0.6 * diffuse + fill) + vec3(rim);
+    float away = 1.0 - facing;
+    rim = away * away * away * 0.22;  // a cube: pow() is exp2(log2()) on a software rasteriser
+    factor = ambient + 0.6 * diffuse + fill;
 }
 )";
 
@@ -44,8 +47,9 @@ vec3 lit(vec3 base, vec3 normal, vec3 world) {
 // shaders are compiled once per print (PATTERN 0 none, 1 dots, 2 stripes,
 // 3 plaid, 4 checks, 5 zigzag, 6 swirl): a software rasteriser runs both sides
 // of a branch, so an unprinted mesh must not carry the prints' arithmetic.
-// PER_VERTEX lights in the vertex stage (the plain meshes' way: on a software
-// rasteriser the fragments are the frame's cost, the vertices a small part).
+// FACETED is a mesh whose every normal lies along an axis (a box, the plane):
+// each face then shows one projection of a flat print, chosen per vertex,
+// where a curved surface blends the three per fragment.
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -58,35 +62,36 @@ uniform mat4 uViewProj;
 // The depth pre-pass and the lit pass may run different programs: their
 // depths must agree exactly.
 invariant gl_Position;
-#if PER_VERTEX
-out vec3 vLit;
-flat out float vAlpha;
-#else
-out vec3 vWorld;
-out vec3 vNormal;
+out vec3 vLight;
+out float vRim;
 flat out vec4 vColor;
-#endif
 #if PATTERN != 0
-out vec3 vLocal;
-out vec3 vLocalNormal;
 flat out vec4 vPatternColor;
-flat out float vPatternScale;
+#if FACETED
+out vec2 vFlat;
+#else
+out vec3 vLocal;
+#if PATTERN != 2 && PATTERN != 4
+out vec3 vLocalNormal;
+#endif
+#endif
 #endif
 void main() {
     vec4 world = aModel * vec4(aPosition, 1.0);
-#if PER_VERTEX
-    vLit = lit(aColor.rgb, aNormalMatrix * aNormal, world.xyz);
-    vAlpha = aColor.a;
-#else
-    vWorld = world.xyz;
-    vNormal = aNormalMatrix * aNormal;
+    light(aNormalMatrix * aNormal, world.xyz, vLight, vRim);
     vColor = aColor;
-#endif
 #if PATTERN != 0
-    vLocal = aPosition;
-    vLocalNormal = aNormal;
     vPatternColor = aPatternColor;
-    vPatternScale = aPatternScale;
+#if FACETED
+    vec3 an = abs(aNormal);
+    vec2 q = an.x > max(an.y, an.z) ? aPosition.zy : (an.y > an.z ? aPosition.xz : aPosition.xy);
+    vFlat = q * aPatternScale;
+#else
+    vLocal = aPosition * aPatternScale;
+#if PATTERN != 2 && PATTERN != 4
+    vLocalNormal = aNormal;
+#endif
+#endif
 #endif
     gl_Position = uViewProj * world;
 }
@@ -94,19 +99,19 @@ void main() {
 
 const char* kMeshFragment = R"(
 out vec4 fragColor;
-#if PER_VERTEX
-in vec3 vLit;
-flat in float vAlpha;
-void main() { fragColor = vec4(vLit, vAlpha); }
-#else
-in vec3 vWorld;
-in vec3 vNormal;
+in vec3 vLight;
+in float vRim;
 flat in vec4 vColor;
 #if PATTERN != 0
-in vec3 vLocal;        // the shape's own unit-cube coordinates: prints are drawn in them
-in vec3 vLocalNormal;
 flat in vec4 vPatternColor;    // alpha: how strongly the print covers the colour
-flat in float vPatternScale;   // repeats across the unit cube
+#if FACETED
+in vec2 vFlat;                 // the face's projection, in repeats
+#else
+in vec3 vLocal;                // the shape's own unit-cube coordinates, in repeats
+#if PATTERN != 2 && PATTERN != 4
+in vec3 vLocalNormal;
+#endif
+#endif
 
 // Coverage of the side of an edge at signed distance d, antialiased over w.
 float cover(float d, float w) { return clamp(0.5 - d / max(w, 1e-5), 0.0, 1.0); }
@@ -115,6 +120,7 @@ float stripe(float t, float width, float w) { return cover(abs(fract(t + 0.5) - 
 // A square wave of period 1, -1 or 1, softened over w.
 float square(float t, float w) { return clamp((abs(fract(t) - 0.5) - 0.25) * 2.0 / max(w, 1e-5), -1.0, 1.0); }
 
+#if PATTERN != 2 && PATTERN != 4
 // A flat print over one projection of the shape; p in repeats, w a pixel in them.
 // No derivatives in here: the caller may skip projections per fragment.
 float flatPrint(vec2 p, vec2 w) {
@@ -140,17 +146,34 @@ float flatPrint(vec2 p, vec2 w) {
     return clamp(0.5 + s / max(2.0 * ws, 1e-3), 0.0, 1.0);
 #endif
 }
+#endif
 
-float print3(vec3 p, vec3 w) {
+float print() {
+#if FACETED
+    return flatPrint(vFlat, fwidth(vFlat));
+#else
+    vec3 p = vLocal;
+    vec3 w = fwidth(p);
 #if PATTERN == 2
     return stripe(p.y, 0.5, w.y);  // horizontal stripes
 #elif PATTERN == 4
     return 0.5 - 0.5 * square(p.x, w.x) * square(p.y, w.y) * square(p.z, w.z);  // checks
 #else
     // Flat prints: drawn on the plane the surface faces most, blended where it turns.
-    vec3 k = pow(abs(normalize(vLocalNormal)), vec3(6.0));
+    vec3 k = normalize(vLocalNormal);
+    k *= k;
+    k = k * k * k;  // |n|^6, without pow()
     k /= (k.x + k.y + k.z);
-    return k.x * flatPrint(p.zy, w.zy) + k.y * flatPrint(p.xz, w.xz) + k.z * flatPrint(p.xy, w.xy);
+    // A projection of (nearly) no weight is left out: under a 512th it cannot move
+    // a colour by a level, and over a flat face (an extrusion's cap) a software
+    // rasteriser then skips the projections the face does not show.
+    const float kNoWeight = 1.0 / 512.0;
+    float printed = 0.0;
+    if (k.x > kNoWeight) printed += k.x * flatPrint(p.zy, w.zy);
+    if (k.y > kNoWeight) printed += k.y * flatPrint(p.xz, w.xz);
+    if (k.z > kNoWeight) printed += k.z * flatPrint(p.xy, w.xy);
+    return printed;
+#endif
 #endif
 }
 #endif
@@ -158,18 +181,17 @@ float print3(vec3 p, vec3 w) {
 void main() {
     vec3 base = vColor.rgb;
 #if PATTERN != 0
-    vec3 p = vLocal * vPatternScale;
-    base = mix(base, vPatternColor.rgb, print3(p, fwidth(p)) * vPatternColor.a);
+    base = mix(base, vPatternColor.rgb, print() * vPatternColor.a);
 #endif
-    fragColor = vec4(lit(base, vNormal, vWorld), vColor.a);
+    fragColor = vec4(base * vLight + vec3(vRim), vColor.a);
 }
-#endif
 )";
 
 // One shader for everything flat: vector sprite shapes, round dots and glyphs.
 // vLocal is the shape's own -0.5..0.5 square (atlas uv for glyphs); vFill is
 // the image's -0.5..0.5 square the fill method cuts; vSize is the shape's size
 // in output units, so edges are measured in real distance and antialiased.
+// A quad's size, colour and parameters are the same at its four corners: flat.
 const char* kFlatVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aLocal;
@@ -180,9 +202,9 @@ layout(location = 5) in vec4 aParams;  // kind, fill method, fill amount, -
 uniform mat4 uViewProj;
 out vec2 vLocal;
 out vec2 vFill;
-out vec2 vSize;
-out vec4 vColor;
-out vec4 vParams;
+flat out vec2 vSize;
+flat out vec4 vColor;
+flat out vec4 vParams;
 void main() {
     vLocal = aLocal;
     vFill = aFill;
@@ -193,13 +215,17 @@ void main() {
 }
 )";
 
+// The kind and the fill are one quad's, so the branches on them take the same
+// way over every 2 x 2 block of fragments (derivatives stay defined inside),
+// and a software rasteriser skips a branch no fragment of a block takes: a
+// shape pays neither for the glyphs' texture nor for a fill it does not have.
 const char* kFlatFragment = R"(#version 300 es
 precision highp float;
 in vec2 vLocal;
 in vec2 vFill;
-in vec2 vSize;
-in vec4 vColor;
-in vec4 vParams;
+flat in vec2 vSize;
+flat in vec4 vColor;
+flat in vec4 vParams;
 uniform sampler2D uAtlas;
 uniform float uSdfOnEdge;
 out vec4 fragColor;
@@ -211,42 +237,42 @@ float coverage(float signedDistance, float pixel) {
 }
 
 void main() {
-    // Derivatives first, outside any branch.
-    vec2 p = vLocal * vSize;
-    vec2 pixelAxes = fwidth(p);
-    float pixel = 0.5 * (pixelAxes.x + pixelAxes.y);
-    vec2 fillPixel = fwidth(vFill);
-    float sdf = texture(uAtlas, vLocal).r;
-    float sdfPixel = fwidth(sdf);
-
     int kind = int(vParams.x + 0.5);
-    vec2 h = 0.5 * vSize;
     float alpha;
     if (kind == 4) {  // glyph
+        float sdf = texture(uAtlas, vLocal).r;
+        float sdfPixel = fwidth(sdf);
         alpha = smoothstep(uSdfOnEdge - 0.7 * sdfPixel, uSdfOnEdge + 0.7 * sdfPixel, sdf);
-    } else if (kind == 1) {  // ellipse
-        vec2 q = p / h;
-        float lq = max(length(q), 1e-4);
-        vec2 gradient = (q / h) / lq;
-        alpha = coverage((lq - 1.0) / max(length(gradient), 1e-6), pixel);
-    } else if (kind == 2) {  // triangle, apex up
-        vec2 nl = normalize(vec2(-2.0 * h.y, h.x));
-        vec2 nr = vec2(-nl.x, nl.y);
-        float d = max(-(p.y + h.y), max(dot(p - vec2(-h.x, -h.y), nl), dot(p - vec2(h.x, -h.y), nr)));
-        alpha = coverage(d, pixel);
-    } else if (kind == 3) {  // rounded rectangle
-        float r = 0.2 * min(vSize.x, vSize.y);
-        vec2 q = abs(p) - h + r;
-        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-        alpha = coverage(d, pixel);
-    } else {  // rectangle, each axis at its own pixel size
-        vec2 d = (abs(p) - h) / max(pixelAxes, vec2(1e-6));
-        alpha = clamp(0.5 - max(d.x, d.y), 0.0, 1.0);
+    } else {
+        vec2 p = vLocal * vSize;
+        vec2 pixelAxes = fwidth(p);
+        float pixel = 0.5 * (pixelAxes.x + pixelAxes.y);
+        vec2 h = 0.5 * vSize;
+        if (kind == 1) {  // ellipse
+            vec2 q = p / h;
+            float lq = max(length(q), 1e-4);
+            vec2 gradient = (q / h) / lq;
+            alpha = coverage((lq - 1.0) / max(length(gradient), 1e-6), pixel);
+        } else if (kind == 2) {  // triangle, apex up
+            vec2 nl = normalize(vec2(-2.0 * h.y, h.x));
+            vec2 nr = vec2(-nl.x, nl.y);
+            float d = max(-(p.y + h.y), max(dot(p - vec2(-h.x, -h.y), nl), dot(p - vec2(h.x, -h.y), nr)));
+            alpha = coverage(d, pixel);
+        } else if (kind == 3) {  // rounded rectangle
+            float r = 0.2 * min(vSize.x, vSize.y);
+            vec2 q = abs(p) - h + r;
+            float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+            alpha = coverage(d, pixel);
+        } else {  // rectangle, each axis at its own pixel size
+            vec2 d = (abs(p) - h) / max(pixelAxes, vec2(1e-6));
+            alpha = clamp(0.5 - max(d.x, d.y), 0.0, 1.0);
+        }
     }
 
     int method = int(vParams.y + 0.5);
     float amount = vParams.z;
     if (method != 0 && amount < 1.0) {
+        vec2 fillPixel = fwidth(vFill);
         if (amount <= 0.0) discard;
         if (method == 1) {
             alpha *= coverage(vFill.x + 0.5 - amount, fillPixel.x);
@@ -326,13 +352,20 @@ struct GlRenderer::Impl {
         GLint viewProj = -1, light = -1, eye = -1;
     };
     static constexpr size_t kPatterns = 7;  // Pattern::None .. Pattern::Swirl
-    std::array<MeshProgram, kPatterns> meshPrograms{};
+    // Two a print: for curved meshes and for faceted ones (only the flat prints differ).
+    static constexpr size_t kMeshPrograms = 2 * kPatterns;
+    static bool flatPrint(size_t pattern) { return pattern == 1 || pattern == 3 || pattern == 5 || pattern == 6; }
+    static size_t programIndex(int pattern, bool faceted) {
+        const size_t p = size_t(pattern) < kPatterns ? size_t(pattern) : 0;
+        return 2 * p + (faceted && flatPrint(p) ? 1 : 0);
+    }
+    std::array<MeshProgram, kMeshPrograms> meshPrograms{};
     const MeshProgram* meshInUse = nullptr;  // the program drawing meshes now
     glm::mat4 meshViewProj{1.0f};
     glm::vec3 meshLight{0.0f};
     glm::vec4 meshEye{0.0f};
     uint32_t meshPass = 0;                          // counts beginMeshes calls
-    std::array<uint32_t, kPatterns> programPass{};  // the pass each program last got its view for
+    std::array<uint32_t, kMeshPrograms> programPass{};  // the pass each program last got its view for
     struct {
         GLuint program = 0;
         GLint viewProj = -1, atlas = -1, onEdge = -1;
@@ -342,6 +375,7 @@ struct GlRenderer::Impl {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei indexCount = 0;
         int id = 0;  // upload order: draws group by it the same way every run
+        bool faceted = false;  // every normal along an axis (see kMeshVertex)
     };
     std::array<GpuMesh, 6> meshes{};
     // Library shapes, uploaded the first time a frame draws them, by content key.
@@ -352,12 +386,21 @@ struct GlRenderer::Impl {
     glm::mat4 flatViewProj{1.0f};
     GLuint fontTexture = 0;
 
-    // Off-screen targets: drawFbo is multisampled when samples > 1, resolveFbo keeps the frame.
+    // Where a frame is drawn. Straight into the output framebuffer when it has a
+    // depth buffer and there is no multisampling (no copy at the end, which a
+    // software rasteriser pays for like a full-screen draw); off screen otherwise:
+    // drawFbo is multisampled when samples > 1, resolveFbo holds the frame and
+    // is copied to the output. resolveFbo also keeps the last frame readable
+    // after a swap, when options.keepLastFrame asks for it (without it and
+    // drawing straight, there is none).
     int samples = 0;
+    bool direct = false;
+    bool haveTargets = false;
     int targetWidth = 0, targetHeight = 0;
     GLuint drawFbo = 0, resolveFbo = 0;
     GLuint msaaColor = 0, msaaDepth = 0, resolveColor = 0, resolveDepth = 0;
     bool haveFrame = false;
+    GLuint drawTarget() const { return direct ? options.outputFramebuffer : drawFbo; }
 
     // Per frame
     int drawableWidth = 0, drawableHeight = 0;
@@ -367,7 +410,7 @@ struct GlRenderer::Impl {
     struct SortedMesh {
         float distance;
         bool translucent;
-        int pattern;
+        size_t program;
         const GpuMesh* gpu;
         const MeshDraw* draw;
     };
@@ -380,10 +423,10 @@ struct GlRenderer::Impl {
         glm::vec4 patternColor;
         float patternScale;
     };
-    // Consecutive instances of one mesh with one print and one depth-write state.
+    // Consecutive instances of one mesh with one program and one depth-write state.
     struct MeshRun {
         const GpuMesh* gpu;
-        int pattern;
+        size_t program;
         bool depthWrite;
 
         GLsizei first, count;
@@ -441,16 +484,15 @@ struct GlRenderer::Impl {
         while (gl.GetError() != GL_NO_ERROR) {
         }
 
-        for (size_t p = 0; p < meshPrograms.size(); ++p) {
+        for (size_t i = 0; i < meshPrograms.size(); ++i) {
+            const size_t p = i / 2;
+            const bool faceted = i % 2 == 1;
+            if (faceted && !flatPrint(p)) continue;  // the same program as the curved one's
             // highp: world positions reach hundreds of units, too far for mediump.
-            // A plain mesh is lit per vertex: on a software rasteriser its fragments
-            // cost the frame, its vertices little (a printed mesh stays per fragment).
-            const bool perVertex = p == 0;
             const std::string head = "#version 300 es\n#define PATTERN " + std::to_string(p) +
-                                     "\n#define PER_VERTEX " + (perVertex ? "1" : "0") +
-                                     "\nprecision highp float;\n" + kMeshLighting;
-            MeshProgram& mesh = meshPrograms[p];
-            mesh.program = link((head + kMeshVertex).c_str(), (head + kMeshFragment).c_str(), error);
+                                     "\n#define FACETED " + (faceted ? "1" : "0") + "\nprecision highp float;\n";
+            MeshProgram& mesh = meshPrograms[i];
+            mesh.program = link((head + kMeshLighting + kMeshVertex).c_str(), (head + kMeshFragment).c_str(), error);
             if (!mesh.program) return false;
             mesh.viewProj = gl.GetUniformLocation(mesh.program, "uViewProj");
             mesh.light = gl.GetUniformLocation(mesh.program, "uLightDirection");
@@ -521,6 +563,10 @@ struct GlRenderer::Impl {
         gl.BindVertexArray(0);
         gpu.indexCount = GLsizei(data.indices.size());
         gpu.id = nextMeshId++;
+        gpu.faceted = !data.vertices.empty() && std::all_of(data.vertices.begin(), data.vertices.end(), [](const MeshVertex& v) {
+            const glm::vec3 a = glm::abs(v.normal);
+            return std::max({a.x, a.y, a.z}) > 0.9999f;
+        });
     }
 
     void createFlatBuffers() {
@@ -578,6 +624,7 @@ struct GlRenderer::Impl {
         gl.DeleteRenderbuffers(4, rbs);
         drawFbo = resolveFbo = msaaColor = msaaDepth = resolveColor = resolveDepth = 0;
         targetWidth = targetHeight = 0;
+        haveTargets = direct = false;
         haveFrame = false;
     }
 
@@ -593,8 +640,22 @@ struct GlRenderer::Impl {
     }
 
     void ensureTargets(int w, int h) {
-        if (w == targetWidth && h == targetHeight && resolveFbo) return;
+        if (w == targetWidth && h == targetHeight && haveTargets) return;
         destroyTargets();
+        targetWidth = w;
+        targetHeight = h;
+        haveTargets = true;
+        // 24 bits as off screen, so the depth tests come out the same either way.
+        if (samples <= 1 && options.outputDepthBits >= 24) {
+            direct = true;
+            if (options.keepLastFrame) {
+                gl.GenFramebuffers(1, &resolveFbo);
+                gl.BindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+                resolveColor = renderbuffer(GL_RGBA8, 0, w, h);
+                gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor);
+            }
+            return;
+        }
         gl.GenFramebuffers(1, &resolveFbo);
         gl.BindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
         resolveColor = renderbuffer(GL_RGBA8, 0, w, h);
@@ -632,7 +693,7 @@ struct GlRenderer::Impl {
         meshEye = eye;
         ++meshPass;
         meshInUse = nullptr;
-        useMeshProgram(Pattern::None);
+        useMeshProgram(0);
         gl.Enable(GL_DEPTH_TEST);
         gl.DepthFunc(GL_LEQUAL);
         gl.DepthMask(GL_TRUE);
@@ -653,9 +714,8 @@ struct GlRenderer::Impl {
         return &it->second;
     }
 
-    // The program of a print, given this pass's view, light and eye the first time it draws in it.
-    const MeshProgram& useMeshProgram(Pattern pattern) {
-        size_t p = size_t(pattern) < kPatterns ? size_t(pattern) : 0;
+    // A program (programIndex), given this pass's view, light and eye the first time it draws in it.
+    const MeshProgram& useMeshProgram(size_t p) {
         const MeshProgram& mesh = meshPrograms[p];
         if (meshInUse != &mesh) {
             gl.UseProgram(mesh.program);
@@ -678,21 +738,25 @@ struct GlRenderer::Impl {
         glm::vec4 color = draw.color * tint;
         if (color.a <= 0.0f || !gpu || gpu->indexCount == 0) return;
         const int pattern = int(draw.pattern);
+        const size_t program = programIndex(pattern, gpu->faceted);
         MeshInstance instance{draw.model, normalMatrix(draw.model), color, glm::vec4(0.0f), draw.patternScale};
         if (pattern != 0) instance.patternColor = draw.patternColor * glm::vec4(glm::vec3(tint), 1.0f);
         meshInstances.push_back(instance);
         if (!meshRuns.empty()) {
             MeshRun& last = meshRuns.back();
-            if (options.batchMeshes && last.gpu == gpu && last.pattern == pattern &&
+            if (options.batchMeshes && last.gpu == gpu && last.program == program &&
                 last.depthWrite == depthWrite) {
                 ++last.count;
                 return;
             }
         }
-        meshRuns.push_back({gpu, pattern, depthWrite, GLsizei(meshInstances.size() - 1), 1});
+        meshRuns.push_back({gpu, program, depthWrite, GLsizei(meshInstances.size() - 1), 1});
     }
 
-    void flushMeshes(bool prepass = false) {
+    // opaqueUnblended: the runs that write depth are wholly opaque (alpha 1), so
+    // they are drawn with blending off, the same pixels without reading back
+    // the colour under each fragment.
+    void flushMeshes(bool prepass = false, bool opaqueUnblended = false) {
         if (meshRuns.empty()) {
             meshInstances.clear();
             return;
@@ -704,7 +768,7 @@ struct GlRenderer::Impl {
         const GpuMesh* boundMesh = nullptr;
         if (prepass) {
             // Depth first, colour off: the shading pass then lights each pixel once.
-            useMeshProgram(Pattern::None);
+            useMeshProgram(0);
             gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
             for (const MeshRun& run : meshRuns) {
                 if (!run.depthWrite) break;  // the translucent ones come last
@@ -721,6 +785,10 @@ struct GlRenderer::Impl {
             stats.stateChanges += 2;
         }
         bool depthWrite = true;
+        if (opaqueUnblended) {
+            gl.Disable(GL_BLEND);
+            ++stats.stateChanges;
+        }
         for (const MeshRun& run : meshRuns) {
             if (run.gpu != boundMesh) {
                 gl.BindVertexArray(run.gpu->vao);
@@ -728,16 +796,21 @@ struct GlRenderer::Impl {
                 ++stats.stateChanges;
             }
             pointInstances(size_t(run.first) * sizeof(MeshInstance));
-            useMeshProgram(Pattern(run.pattern));
+            useMeshProgram(run.program);
             if (run.depthWrite != depthWrite) {
                 gl.DepthMask(run.depthWrite ? GL_TRUE : GL_FALSE);
                 depthWrite = run.depthWrite;
                 ++stats.stateChanges;
+                if (opaqueUnblended && !depthWrite) {
+                    gl.Enable(GL_BLEND);
+                    ++stats.stateChanges;
+                }
             }
             gl.DrawElementsInstanced(GL_TRIANGLES, run.gpu->indexCount, GL_UNSIGNED_SHORT, nullptr, run.count);
             ++stats.drawCalls;
         }
         if (!depthWrite) gl.DepthMask(GL_TRUE);
+        if (opaqueUnblended && depthWrite) gl.Enable(GL_BLEND);
         meshInstances.clear();
         meshRuns.clear();
     }
@@ -787,20 +860,21 @@ struct GlRenderer::Impl {
             }
             float distance = glm::length(glm::vec3(m.model[3]) - eye);
             bool translucent = m.color.a * tint.a < 1.0f;
-            meshOrder.push_back({distance, translucent, int(m.pattern), gpuMesh(m), &m});
+            const GpuMesh* gpu = gpuMesh(m);
+            meshOrder.push_back({distance, translucent, programIndex(int(m.pattern), gpu && gpu->faceted), gpu, &m});
         }
         const bool group = options.batchMeshes;
         std::sort(meshOrder.begin(), meshOrder.end(), [group](const SortedMesh& a, const SortedMesh& b) {
             if (a.translucent != b.translucent) return b.translucent;
             if (a.translucent) return a.distance > b.distance;
             if (!group) return a.distance < b.distance;
-            if (a.pattern != b.pattern) return a.pattern < b.pattern;
+            if (a.program != b.program) return a.program < b.program;
             const int ia = a.gpu ? a.gpu->id : -1, ib = b.gpu ? b.gpu->id : -1;
             if (ia != ib) return ia < ib;
             return a.distance < b.distance;
         });
         for (const SortedMesh& m : meshOrder) queueMesh(*m.draw, m.gpu, tint, !m.translucent);
-        flushMeshes(options.batchMeshes && options.depthPrepass);
+        flushMeshes(options.batchMeshes && options.depthPrepass, true);
     }
 
     // ---- Flat quads ----
@@ -880,7 +954,7 @@ struct GlRenderer::Impl {
         box = letterbox(w, h);
         ensureTargets(w, h);
 
-        gl.BindFramebuffer(GL_FRAMEBUFFER, drawFbo);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, drawTarget());
         gl.Disable(GL_SCISSOR_TEST);
         gl.Viewport(0, 0, w, h);
         gl.DepthMask(GL_TRUE);
@@ -900,14 +974,22 @@ struct GlRenderer::Impl {
         drawCanvas(frame);
 
         gl.Disable(GL_SCISSOR_TEST);
-        if (drawFbo != resolveFbo) {
-            gl.BindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo);
-            gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
+        if (direct) {
+            if (resolveFbo) {  // kept for readLastFrame
+                gl.BindFramebuffer(GL_READ_FRAMEBUFFER, options.outputFramebuffer);
+                gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
+                gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            }
+        } else {
+            if (drawFbo != resolveFbo) {
+                gl.BindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo);
+                gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
+                gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            }
+            gl.BindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo);
+            gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, options.outputFramebuffer);
             gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         }
-        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo);
-        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, options.outputFramebuffer);
-        gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         gl.BindFramebuffer(GL_FRAMEBUFFER, options.outputFramebuffer);
         haveFrame = true;
     }
@@ -1026,6 +1108,10 @@ struct GlRenderer::Impl {
     bool readLastFrame(std::vector<uint8_t>& rgba, int& width, int& height, std::string& error) {
         if (!ready || !haveFrame) {
             error = "no frame has been drawn yet";
+            return false;
+        }
+        if (!resolveFbo) {
+            error = "the renderer keeps no frame (keepLastFrame is off)";
             return false;
         }
         width = targetWidth;

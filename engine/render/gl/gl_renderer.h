@@ -11,9 +11,10 @@
 // around it (a tall phone keeps the reference's width of world and sees more
 // above and below). It is drawn in this order:
 //   1. meshes wholly outside the view left out; the rest lit by one directional
-//      light, a sky/ground ambient and a faint rim (per vertex for a plain mesh,
-//      per fragment for a printed one);
-//      opaque ones near to far, translucent ones (alpha < 1) after, far to near;
+//      light, a sky/ground ambient and a faint rim, per vertex (a print is
+//      mixed into the colour per fragment, then lit by the interpolated light);
+//      opaque ones near to far with blending off, translucent ones (alpha < 1)
+//      after, far to near;
 //      a print (MeshDraw::pattern) is computed per fragment from the mesh's own
 //      unit-cube coordinates; a library shape is uploaded the first time a frame
 //      draws it and kept, by its content key, until shutdown
@@ -25,11 +26,13 @@
 // World text lies in its rotation's x-y plane, centred on its position, reading
 // along local +x; it reads correctly from a camera facing the same way.
 //
-// The frame is rendered off screen (multisampled where the driver allows) and
-// then copied to the output framebuffer, so the last frame stays readable after
-// the window has swapped buffers. The output framebuffer must be single-sampled
-// (in the browser: a WebGL context made with antialias off), since the renderer
-// does its own multisampling. The renderer owns GL objects: destroy it (or call
+// Without multisampling, and when the output framebuffer has a depth buffer of
+// 24 bits, the frame is drawn straight into it; otherwise it is rendered off
+// screen (multisampled where the driver allows) and then copied to the output.
+// Either way a copy of the last frame stays readable after the window has
+// swapped buffers, unless GlRendererOptions::keepLastFrame is off. The output
+// framebuffer must be single-sampled (in the browser: a WebGL context made with
+// antialias off), since the renderer does its own multisampling. The renderer owns GL objects: destroy it (or call
 // shutdown) while its context is still current.
 #pragma once
 
@@ -60,6 +63,13 @@ struct GlRendererOptions {
     // Meshes wholly outside the view (the level ahead, side props behind the
     // camera) are left out before they cost vertex work and binning.
     bool cullMeshes = true;
+    // A copy of each frame for readLastFrame after the swap. Without multisampling
+    // and with a depth buffer in the output framebuffer, a frame is drawn straight
+    // into it, and this copy is all the extra a frame costs: a game that takes no
+    // screenshot turns it off.
+    bool keepLastFrame = true;
+    // The output framebuffer's depth buffer, as its context was made (0: none).
+    int outputDepthBits = 0;
 };
 
 class GlRenderer {
@@ -78,7 +88,7 @@ public:
     // output framebuffer. Pointers inside the frame are read during the call only.
     void draw(const RenderFrame& frame, int drawableWidth, int drawableHeight);
 
-    // The last drawn frame as RGBA, top row first.
+    // The last drawn frame as RGBA, top row first (false without keepLastFrame).
     bool readLastFrame(std::vector<uint8_t>& rgba, int& width, int& height,
                        std::string& error) const;
 

@@ -54,7 +54,8 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const SdlWindowOptions& options, st
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the renderer has its own depth buffer
+    // Without multisampling the renderer draws straight into the window, with its depth.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
@@ -78,6 +79,9 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const SdlWindowOptions& options, st
     rendererOptions.batchMeshes = options.batchMeshes;
     rendererOptions.depthPrepass = options.depthPrepass;
     rendererOptions.cullMeshes = options.cullMeshes;
+    rendererOptions.keepLastFrame = options.keepLastFrame;
+    if (SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &rendererOptions.outputDepthBits) != 0)
+        rendererOptions.outputDepthBits = 0;
     std::string error;
     if (!self->renderer_.init(getProc, error, rendererOptions)) {
         reason = "cannot start the renderer: " + error;
