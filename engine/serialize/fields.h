@@ -163,12 +163,16 @@ public:
         if (!object.is_object()) fail(pointer, std::string("expected an object, got ") + jsonKindName(object));
         // Nested reads get `pointer` as path_ itself; a read from outside starts it.
         if (&pointer != &path_) path_ = pointer;
-        frames_.push_back(Frame{&object, consumed_.size(), 0, 0});
+        // Ignored keys present count as found up front, so the fields after the
+        // last member present skip their search. (No field is named like an
+        // ignored key: "type" names the component.)
+        size_t ignoredPresent = 0;
+        for (const char* k : ignored) ignoredPresent += object.contains(k) ? 1 : 0;
+        frames_.push_back(Frame{&object, consumed_.size(), ignoredPresent, 0});
         visitFields();
         Frame done = frames_.back();
         frames_.pop_back();
-        size_t known = done.found;
-        for (const char* k : ignored) known += object.contains(k) ? 1 : 0;
+        const size_t known = done.found;
         // Every key matched a field: the usual case, without comparing names.
         if (known != object.size()) {
             for (const JsonValue& member : object) {
