@@ -47,6 +47,7 @@ Engine::~Engine() {
     templateRoots_.clear();
     pendingStart_.clear();
     updateList_.clear();
+    retired_.clear();
     objects_.clear();
     systems_.clear();
     gCurrent = previous_;
@@ -85,6 +86,7 @@ void Engine::reserveForScene() {
     pendingStart_.reserve(components);
     pendingDestroy_.reserve(objects_.size());
     doomed_.reserve(objects_.size());
+    retired_.reserve(objects_.size());
     for (auto& s : systems_) s->reserve();
 }
 
@@ -393,9 +395,15 @@ void Engine::processDestroys() {
             o->transform.SetParent(nullptr, false);
         }
     }
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                  [](const std::unique_ptr<GameObject>& o) { return o->pendingDestroy; }),
-                   objects_.end());
+    // Out of every Ref now, in the order destruction would free their slots
+    // (an object's components, then the object), so slots are reused as before.
+    for (auto& o : objects_) {
+        if (!o->pendingDestroy) continue;
+        for (const auto& c : o->components()) c->retire();
+        o->retire();
+        retired_.push_back(std::move(o));
+    }
+    objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
     updateList_.clear();
     updateListDirty_ = true;
 }
@@ -420,6 +428,8 @@ void Engine::frame(double realDelta, const std::vector<PointerEvent>& pointer, R
             ++e.time.frameCount;
         }
     } scope(*this);
+    // The previous frame has been drawn: what left the scene since goes now.
+    retired_.clear();
     time.beginFrame(realDelta);
     if (trace().on()) trace().setClock(time.frameCount, time.time, time.unscaledTime);
 

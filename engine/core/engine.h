@@ -127,6 +127,9 @@ public:
     void frame(double realDelta, const std::vector<PointerEvent>& pointer = {},
                RenderFrame* render = nullptr);
     // The render step on its own: fills `out` from the scene as it is now.
+    // A RenderFrame points into the scene (shapes, sprites, objects): what it
+    // points at stays until the next frame() starts, even if destroyed or
+    // unloaded at the end of its frame or between frames.
     void buildRenderFrame(RenderFrame& out);
 
     Time time;
@@ -193,6 +196,9 @@ private:
     bool updateListDirty_ = true;
     std::vector<GameObject*> pendingDestroy_;
     std::vector<GameObject*> doomed_;  // scratch of processDestroys
+    // Destroyed objects, out of the scene and every Ref, whose memory the
+    // frame drawn last may still point into; freed as the next frame starts.
+    std::vector<std::unique_ptr<GameObject>> retired_;
     std::vector<std::pair<Component*, size_t>> sortScratch_;  // of rebuildUpdateList
     bool grew_ = false;  // objects were made: reserveForScene() at the end of the frame
     void reserveForScene();

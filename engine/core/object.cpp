@@ -4,7 +4,12 @@ namespace era {
 
 Object::Object() { ObjectTable::get().add(this, slot_, generation_); }
 Object::Object(const Object&) { ObjectTable::get().add(this, slot_, generation_); }
-Object::~Object() { ObjectTable::get().remove(slot_); }
+Object::~Object() { ObjectTable::get().remove(slot_); }  // slot 0 (retired): nothing to do
+
+void Object::retire() {
+    ObjectTable::get().remove(slot_);
+    slot_ = 0;
+}
 
 void ObjectTable::add(Object* object, uint32_t& slot, uint32_t& generation) {
     if (!free_.empty()) {

@@ -34,6 +34,10 @@ public:
 
     uint32_t slot() const { return slot_; }
     uint32_t generation() const { return generation_; }
+    // Gone for every Ref from now on, as if destroyed, while its memory lives
+    // on until the real destruction (the engine keeps destroyed objects until
+    // the frame drawn from them is done). Its slot goes to the next new object.
+    void retire();
 
 private:
     uint32_t slot_ = 0;

@@ -5,11 +5,14 @@
 #include "engine/render/sprite_library.h"
 #include "engine/standard/standard.h"
 #include "engine/serialize/scene_builder.h"
+#include "tests/support/temp_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace era {
 namespace {
@@ -217,6 +220,82 @@ TEST_F(ShapeScene, ALibraryThatLeavesTakesItsShapesAlongAndIconsDrawThemToo) {
     ASSERT_NE(f.canvas[0].iconMeshes, nullptr);
     EXPECT_EQ(f.canvas[0].iconMeshes->front().shape, nullptr) << "no pointer into a library that is gone";
 }
+
+
+// A window draws the frame after frame() returns, and reloads an edited scene
+// between frames: the shapes, sprites and icons the frame points at must
+// outlive a destroy or a load at the end of its frame or just after it, until
+// the next frame starts. (A fault here reads freed memory: the sanitizer build
+// stops on it; an ordinary build draws garbage or crashes in the driver.)
+struct SceneEndsUnderAFrame {
+    const char* name;
+    // Before the frame, what comes due at its end.
+    std::function<void(Engine&)> during;
+    // After the frame, before the frame is drawn.
+    std::function<void(Engine&)> after;
+};
+void PrintTo(const SceneEndsUnderAFrame& c, std::ostream* os) { *os << c.name; }
+
+class FramePointersOutliveTheScene : public ShapeScene,
+                                     public ::testing::WithParamInterface<SceneEndsUnderAFrame> {};
+
+TEST_P(FramePointersOutliveTheScene, UntilTheNextFrame) {
+    const SceneEndsUnderAFrame& c = GetParam();
+    const std::string text = R"({"scene": "S", "objects": [
+        {"name": "Library", "components": [{"type": "ShapeLibrary", "shapes": [
+            {"name": "cone", "lathe": [[0.2, 0.5], [0.5, -0.5]]},
+            {"name": "sign", "extrude": [[-0.5, -0.5], [0.5, -0.5], [0, 0.5]]}]},
+          {"type": "SpriteLibrary", "sprites": [{"name": "s", "icon": "Sign",
+            "shapes": [{"kind": 1, "size": [0.5, 0.5], "color": [0.2, 0.4, 0.6, 1]}]}]}]},
+        {"name": "Piece", "components": [{"type": "MeshRenderer", "shape": "cone"}]},
+        {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+            {"name": "Icon", "components": [{"type": "Image", "sprite": "s", "size": [200, 200]}]}]}],
+      "templates": [{"name": "Sign", "components": [{"type": "MeshRenderer", "shape": "sign"}]}]})";
+    era::testing::TempDir dir;
+    const std::string path = (dir / "shapes.scene.json").string();
+    era::testing::writeBytes(path, text);
+    loadBuiltScene(engine, buildSceneText(text, path, registry), path);
+    engine.frame(1.0 / 30.0);
+    Ref<GameObject> library(engine.find("Library"));
+    const std::vector<uint16_t> cone = library->GetComponent<ShapeLibrary>()->mesh("cone")->mesh.indices;
+    const std::vector<uint16_t> sign = library->GetComponent<ShapeLibrary>()->mesh("sign")->mesh.indices;
+    ASSERT_FALSE(cone.empty());
+    ASSERT_FALSE(sign.empty());
+
+    RenderFrame f;
+    c.during(engine);
+    engine.frame(1.0 / 30.0, {}, &f);
+    c.after(engine);
+    EXPECT_FALSE(library) << "the library is gone for the scene";
+
+    // What a renderer reads of the frame now.
+    ASSERT_EQ(f.meshes.size(), 1u);
+    ASSERT_NE(f.meshes[0].shape, nullptr);
+    EXPECT_EQ(f.meshes[0].shape->mesh.indices, cone);
+    ASSERT_EQ(f.canvas.size(), 1u);
+    ASSERT_NE(f.canvas[0].sprite, nullptr);
+    ASSERT_EQ(f.canvas[0].sprite->size(), 1u);
+    EXPECT_EQ(f.canvas[0].sprite->front().color, glm::vec4(0.2f, 0.4f, 0.6f, 1.0f));
+    ASSERT_NE(f.canvas[0].iconMeshes, nullptr);
+    ASSERT_EQ(f.canvas[0].iconMeshes->size(), 1u);
+    ASSERT_NE(f.canvas[0].iconMeshes->front().shape, nullptr);
+    EXPECT_EQ(f.canvas[0].iconMeshes->front().shape->mesh.indices, sign);
+
+    // The next frame goes on with whatever scene there is now.
+    engine.frame(1.0 / 30.0, {}, &f);
+    EXPECT_EQ(f.meshes.size(), engine.find("Piece") ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, FramePointersOutliveTheScene,
+    ::testing::Values(
+        SceneEndsUnderAFrame{"LibraryDestroyedAtTheEndOfTheFrame",
+                             [](Engine& e) { e.destroy(*e.find("Library")); }, [](Engine&) {}},
+        SceneEndsUnderAFrame{"SceneLoadedAtTheEndOfTheFrame", [](Engine& e) { e.LoadScene("S"); },
+                             [](Engine&) {}},
+        SceneEndsUnderAFrame{"SceneReloadedBetweenFrames", [](Engine&) {},
+                             [](Engine& e) { e.loadSceneFile(e.activeScenePath()); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace era
