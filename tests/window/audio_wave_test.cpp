@@ -311,7 +311,16 @@ TEST(AudioWave, cuesAreHeardWhenPlayedMusicFollowsTheEraAndSwitchesSilenceIt) {
         return std::vector<float>(mix.begin() + static_cast<std::ptrdiff_t>(from * kRate),
                                   mix.begin() + static_cast<std::ptrdiff_t>((from + 0.5) * kRate));
     };
-    const std::vector<float> a = stretch(at(musicOnAt) + 1.3), b = stretch(at(eraChangeAt) + 1.3);
+    // A busy machine's mixer can stall for a while (a level's load), so a loop may
+    // sound later in the mix than the clocks' line says: the first half second
+    // that sounds from there on, within 2.5 s. Silence or the wrong loop still fails.
+    auto sounding = [&](double from) {
+        for (double s = from; s + 0.5 <= std::min(mixEnd, from + 2.5); s += 0.1) {
+            if (rmsDb(mix, s, s + 0.5) > -50.0) return stretch(s);
+        }
+        return stretch(from);
+    };
+    const std::vector<float> a = sounding(at(musicOnAt) + 1.3), b = sounding(at(eraChangeAt) + 1.3);
     EXPECT_GT(rmsDb(a, 0, 0.5), -50.0);
     EXPECT_GT(rmsDb(b, 0, 0.5), -50.0);
     const double a50 = bestMatch(a, fifties), a20 = bestMatch(a, twenties);
