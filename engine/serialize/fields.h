@@ -414,7 +414,7 @@ private:
         if (v.name.empty()) fail(p, std::string("expected the ") + K::kWhat + "'s name");
         if (!names_) return;
         auto kind = names_->defined.find(std::string_view(K::kWhat));
-        if (kind == names_->defined.end()) kind = names_->defined.emplace(K::kWhat, 0).first;
+        if (kind == names_->defined.end()) kind = names_->defined.try_emplace(K::kWhat).first;
         if (auto it = kind->second.find(v.name); it != kind->second.end()) {
             fail(p, std::string("a ") + K::kWhat + " named \"" + v.name + "\" is already defined at " +
                         std::string(it->second.file) + ": " + std::string(it->second.pointer));
