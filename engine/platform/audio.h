@@ -59,6 +59,12 @@ public:
     static float pitchFor(float timeScale);
 
 protected:
+    // What every device backend mixes with: a loop fades in and out over this long,
+    static constexpr float kCrossFadeSeconds = 1.0f;
+    // and the mix is turned down by this: every file peaks near full scale on its
+    // own, and music with a few effects at once needs headroom, or it clips.
+    static constexpr float kMixGain = 0.5f;
+
     // What a device backend does; each is called after the record and the trace.
     virtual void onCue(int /*index*/) {}
     virtual void onMusic(int /*index, -1: fade out*/) {}

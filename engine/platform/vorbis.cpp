@@ -6,6 +6,7 @@
 #define STB_VORBIS_NO_PUSHDATA_API
 #include <stb/stb_vorbis.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace era {
@@ -26,6 +27,18 @@ std::string vorbisError(int code) {
 constexpr size_t kFirstArena = 256 * 1024;
 constexpr size_t kLargestArena = 8 * 1024 * 1024;
 }  // namespace
+
+bool readSoundFile(const std::string& path, std::vector<uint8_t>& out) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return false;
+    out.clear();
+    uint8_t block[16384];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, in)) > 0) out.insert(out.end(), block, block + got);
+    const bool ok = !std::ferror(in);
+    std::fclose(in);
+    return ok;
+}
 
 bool decodeVorbis(const std::vector<uint8_t>& bytes, std::vector<int16_t>& samples, int& channels,
                   int& sampleRate, std::string& error) {

@@ -14,6 +14,9 @@ struct stb_vorbis;
 
 namespace era {
 
+// A sound file's bytes, read whole; false if it cannot be opened or read.
+bool readSoundFile(const std::string& path, std::vector<uint8_t>& out);
+
 // Decodes a whole file to interleaved 16-bit samples. False with a reason if
 // the bytes are not Ogg Vorbis or the file holds no sound.
 bool decodeVorbis(const std::vector<uint8_t>& bytes, std::vector<int16_t>& samples, int& channels,

@@ -15,24 +15,8 @@
 namespace era {
 
 namespace {
-constexpr float kCrossFadeSeconds = 1.0f;
-// Every file peaks near full scale on its own; the mix of music and a few
-// effects at once needs headroom, or it clips.
-constexpr float kMixGain = 0.5f;
 
 ALCdevice* dev(void* d) { return static_cast<ALCdevice*>(d); }
-
-bool readFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return false;
-    out.clear();
-    uint8_t block[16384];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, in)) > 0) out.insert(out.end(), block, block + got);
-    const bool ok = !std::ferror(in);
-    std::fclose(in);
-    return ok;
-}
 
 ALenum formatFor(int channels) { return channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16; }
 
@@ -106,7 +90,7 @@ void OpenAlAudio::decodeEffects() {
     std::vector<int16_t> samples;
     for (size_t i = 0; i < kCueNames.size(); ++i) {
         const std::string path = dir + "/" + std::string(kCueNames[i]) + ".ogg";
-        if (!readFile(path, bytes)) {
+        if (!readSoundFile(path, bytes)) {
             log().warning("sound " + path + " is missing: the game plays on without it");
             continue;
         }
@@ -166,7 +150,7 @@ void OpenAlAudio::requestMusic(int index) {
     if (warnedMusic_[static_cast<size_t>(index)]) return;  // missing or broken: asked once
     const std::string name(kMusicNames[static_cast<size_t>(index)]);
     std::vector<uint8_t> bytes;
-    if (!readFile(musicDir_ + "/" + name + ".ogg", bytes)) {
+    if (!readSoundFile(musicDir_ + "/" + name + ".ogg", bytes)) {
         musicFailed(index);
         return;
     }

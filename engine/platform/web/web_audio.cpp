@@ -11,10 +11,6 @@
 namespace era {
 
 namespace {
-constexpr float kCrossFadeSeconds = 1.0f;
-// Every file peaks near full scale on its own; the mix of music and a few
-// effects at once needs headroom, or it clips.
-constexpr float kMixGain = 0.5f;
 constexpr int kEffectVoices = 8;
 // Gains set on the JavaScript side: the master, the effects, or a music voice (0, 1).
 constexpr int kMasterGain = -1;
@@ -39,6 +35,15 @@ EM_JS(int, era_sound_open, (float mixGain), {
     effects.connect(master);
     var s = Module.eraSound = {ctx: ctx, master: master, effects: effects, buffers: [], playing: [],
                                voices: [], paused: false};
+    // An AudioBuffer of `frames` interleaved 16-bit frames at `samples` in the heap.
+    s.toBuffer = function(samples, frames, channels, rate) {
+        var buffer = ctx.createBuffer(channels, frames, rate);
+        for (var c = 0; c < channels; c++) {
+            var out = buffer.getChannelData(c);
+            for (var i = 0, at = (samples >> 1) + c; i < frames; i++, at += channels) out[i] = HEAP16[at] / 32768;
+        }
+        return buffer;
+    };
     for (var i = 0; i < 2; i++) {
         var gain = ctx.createGain();
         gain.gain.value = 0;
@@ -63,15 +68,10 @@ EM_JS(void, era_sound_close, (), {
     Module.eraSound = null;
 });
 
-// An AudioBuffer of `frames` interleaved 16-bit frames at `samples`.
+// Effect `index`'s sound, kept for its cues.
 EM_JS(void, era_sound_effect, (int index, const int16_t* samples, int frames, int channels, int rate), {
     var s = Module.eraSound;
-    var buffer = s.ctx.createBuffer(channels, frames, rate);
-    for (var c = 0; c < channels; c++) {
-        var out = buffer.getChannelData(c);
-        for (var i = 0, at = (samples >> 1) + c; i < frames; i++, at += channels) out[i] = HEAP16[at] / 32768;
-    }
-    s.buffers[index] = buffer;
+    s.buffers[index] = s.toBuffer(samples, frames, channels, rate);
 });
 
 EM_JS(void, era_sound_cue, (int index, int voices), {
@@ -105,11 +105,7 @@ EM_JS(void, era_sound_pause, (int paused), {
 // if the queue ran dry) at the voice's pitch.
 EM_JS(void, era_sound_queue, (int voice, const int16_t* samples, int frames, int channels, int rate), {
     var s = Module.eraSound, v = s.voices[voice], ctx = s.ctx;
-    var buffer = ctx.createBuffer(channels, frames, rate);
-    for (var c = 0; c < channels; c++) {
-        var out = buffer.getChannelData(c);
-        for (var i = 0, at = (samples >> 1) + c; i < frames; i++, at += channels) out[i] = HEAP16[at] / 32768;
-    }
+    var buffer = s.toBuffer(samples, frames, channels, rate);
     while (v.nodes.length && v.nodes[0].end <= ctx.currentTime) v.nodes.shift();
     var node = ctx.createBufferSource();
     node.buffer = buffer;
@@ -165,18 +161,6 @@ EM_JS(void, era_sound_stop, (int voice), {
     v.next = 0;
 });
 
-bool readFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return false;
-    out.clear();
-    uint8_t block[16384];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, in)) > 0) out.insert(out.end(), block, block + got);
-    const bool ok = !std::ferror(in);
-    std::fclose(in);
-    return ok;
-}
-
 struct Fetch {
     std::shared_ptr<WebAudio*> self;
     int index;
@@ -220,7 +204,7 @@ void WebAudio::loadEffects() {
     std::vector<int16_t> samples;
     for (size_t i = 0; i < kCueNames.size(); ++i) {
         const std::string path = effectsDir_ + "/" + std::string(kCueNames[i]) + ".ogg";
-        if (!readFile(path, bytes)) {
+        if (!readSoundFile(path, bytes)) {
             log().warning("sound " + path + " is missing: the game plays on without it");
             continue;
         }
