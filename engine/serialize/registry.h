@@ -30,7 +30,8 @@ public:
         // Built now, not at the first call by name in some frame.
         (void)detail::methodTableOf<T>();
         types_[T::kTypeName] = Type{[] { return std::unique_ptr<Component>(std::make_unique<T>()); },
-                                    [](JsonFieldReader& r, Component& c) { static_cast<T&>(c).visit(r); }};
+                                    [](JsonFieldReader& r, Component& c) { static_cast<T&>(c).visit(r); },
+                                    T::kTypeName};
     }
     std::unique_ptr<Component> create(std::string_view type) const {
         auto it = types_.find(type);
@@ -48,6 +49,7 @@ public:
     struct Type {
         std::unique_ptr<Component> (*create)();
         void (*read)(JsonFieldReader&, Component&);
+        std::string_view name;  // the type's own name, a literal
     };
     const Type* type(std::string_view name) const {
         auto it = types_.find(name);

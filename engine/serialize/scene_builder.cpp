@@ -343,8 +343,6 @@ struct Builder {
         }
     }
 
-    char lastTypeName[48];  // a copy: the document it came from may be gone
-    size_t lastTypeLength = 0;
     const ComponentRegistry::Type* lastType = nullptr;
     std::string componentPointer;             // the pointer of the component being read
     std::deque<std::string> childPointers;    // per depth, of the child being built (stay put as it grows)
@@ -412,14 +410,8 @@ struct Builder {
                     if (!type || !type->is_string()) fail(file, cat, "expected a \"type\"");
                     const std::string_view typeName = type->string();
                     // Components of one type often follow each other: the last type without a lookup.
+                    if (!lastType || typeName != lastType->name) lastType = registry.type(typeName);
                     const ComponentRegistry::Type* componentType = lastType;
-                    if (typeName != std::string_view(lastTypeName, lastTypeLength)) {
-                        componentType = registry.type(typeName);
-                        const bool keep = typeName.size() <= sizeof lastTypeName;  // no type's name is longer
-                        lastType = keep ? componentType : nullptr;
-                        lastTypeLength = keep ? typeName.size() : 0;
-                        if (keep) std::memcpy(lastTypeName, typeName.data(), typeName.size());
-                    }
                     if (!componentType) {
                         fail(file, cat + "/type", "unknown component type \"" + std::string(typeName) + "\"");
                     }
