@@ -1,6 +1,6 @@
 // bake_font.cpp - bakes a TrueType font into a C++ include the renderer compiles in.
 //
-//   bake_font FONT.ttf OUT.inc
+//   bake_font FONT.ttf OUT.inc [ATLAS.bin]
 //
 // Each glyph is stored as a signed distance field (stb_truetype's SDF), so one
 // small atlas stays crisp from a 20-pixel button label to a gate's text filling
@@ -9,7 +9,11 @@
 //   kAtlasWidth, kAtlasHeight               8-bit distance atlas, row 0 at the top
 //   kAtlasDeflated[]                        the atlas compressed: each pixel less the
 //                                           clamped gradient prediction l + u - ul
-//                                           (mod 256), raw deflate (zlib, level 9)
+//                                           (mod 256), raw deflate (zlib, level 9);
+//                                           with ATLAS.bin those bytes go to that file
+//                                           instead (the browser's asset package, so
+//                                           they are not in the .wasm) and the include
+//                                           has no array
 //   kEmPixels                               em size the glyphs were baked at
 //   kAscent, kDescent, kLineGap             font metrics in atlas pixels (descent < 0)
 //   kSdfOnEdge, kSdfPixelRange              value on the outline, and atlas pixels of
@@ -77,11 +81,23 @@ bool readFile(const char* path, std::vector<unsigned char>& out) {
     return !out.empty();
 }
 
+// Written to a temporary name first, so an interrupted build never leaves half a file.
+bool writeFile(const char* path, const std::string& bytes) {
+    std::string tmp = std::string(path) + ".tmp";
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0 ||
+        std::rename(tmp.c_str(), path) != 0) {
+        std::fprintf(stderr, "bake_font: %s: cannot write\n", path);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: bake_font FONT.ttf OUT.inc\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: bake_font FONT.ttf OUT.inc [ATLAS.bin]\n");
         return 2;
     }
     std::vector<unsigned char> ttf;
@@ -205,24 +221,17 @@ int main(int argc, char** argv) {
     }
     packed.resize(z.total_out);
     deflateEnd(&z);
-    out += "};\nconstexpr unsigned char kAtlasDeflated[] = {\n";
-    for (size_t i = 0; i < packed.size(); ++i) {
-        std::snprintf(line, sizeof line, "%u,", unsigned(packed[i]));
-        out += line;
-        if (i % 32 == 31) out += '\n';
-    }
     out += "};\n";
-
-    // Written to a temporary name first, so an interrupted build never leaves half a file.
-    std::string tmp = std::string(argv[2]) + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f || std::fwrite(out.data(), 1, out.size(), f) != out.size() || std::fclose(f) != 0) {
-        std::fprintf(stderr, "bake_font: %s: cannot write\n", tmp.c_str());
-        return 1;
+    if (argc == 4) {
+        if (!writeFile(argv[3], std::string(packed.begin(), packed.end()))) return 1;
+    } else {
+        out += "constexpr unsigned char kAtlasDeflated[] = {\n";
+        for (size_t i = 0; i < packed.size(); ++i) {
+            std::snprintf(line, sizeof line, "%u,", unsigned(packed[i]));
+            out += line;
+            if (i % 32 == 31) out += '\n';
+        }
+        out += "};\n";
     }
-    if (std::rename(tmp.c_str(), argv[2]) != 0) {
-        std::fprintf(stderr, "bake_font: %s: cannot write\n", argv[2]);
-        return 1;
-    }
-    return 0;
+    return writeFile(argv[2], out) ? 0 : 1;
 }

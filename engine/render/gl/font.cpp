@@ -3,6 +3,7 @@
 #include "engine/render/gl/inflate.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace era {
 
@@ -93,10 +94,25 @@ void forEachLine(std::string_view text, Line&& fn) {
 // The baker stores each pixel less the gradient prediction from its left, upper
 // and upper-left neighbours (mod 256), deflated: a distance field is nearly
 // planar, so what is left is mostly zeros and compresses several times better.
+// The browser build reads those bytes from its asset package, where the build
+// put them; natively they are compiled in.
 FontAtlas fontAtlas() {
     FontAtlas atlas;
     std::vector<unsigned char> px(size_t(kAtlasWidth) * kAtlasHeight);
+#ifdef ERA_FONT_ATLAS_FILE
+    std::vector<unsigned char> packed;
+    if (std::FILE* f = std::fopen(ERA_FONT_ATLAS_FILE, "rb")) {
+        if (std::fseek(f, 0, SEEK_END) == 0)
+            if (const long size = std::ftell(f); size > 0 && std::fseek(f, 0, SEEK_SET) == 0) {
+                packed.resize(size_t(size));
+                if (std::fread(packed.data(), 1, packed.size(), f) != packed.size()) packed.clear();
+            }
+        std::fclose(f);
+    }
+    if (!inflateRaw(packed.data(), packed.size(), px.data(), px.size())) return atlas;
+#else
     if (!inflateRaw(kAtlasDeflated, sizeof kAtlasDeflated, px.data(), px.size())) return atlas;
+#endif
     for (int y = 0; y < kAtlasHeight; ++y) {
         unsigned char* row = &px[size_t(y) * kAtlasWidth];
         const unsigned char* up = y > 0 ? row - kAtlasWidth : nullptr;
