@@ -7,6 +7,10 @@
 // back it with transparent huge pages: one fault for each 2 MB, cleared in a
 // tenth of the time, and handed back at the exit as two pages, not a thousand.
 //
+// A huge page the kernel has to free up first (memory fragmented) makes its
+// fault wait for compaction, as the kernel's defrag setting allows; it falls
+// back to small pages when none is to be had.
+//
 // Where huge pages are not to be had (switched off, or refused to this
 // process) it has the kernel supply the grown heap's small pages on a thread
 // of its own while the caller goes on loading, so the load mostly finds them
@@ -16,8 +20,8 @@
 // Make it before any other thread is started: it moves the break itself, to
 // the boundary, and nothing may be growing the heap meanwhile (the allocator
 // counts the gap skipped as foreign and never uses it; untouched, it costs no
-// memory). Linux with glibc's allocator only; elsewhere, or under a sanitizer's
-// allocator, it does nothing.
+// memory). Linux with glibc's allocator only; elsewhere it does nothing, and
+// under a sanitizer's allocator nothing but that move.
 #pragma once
 
 #include <cstddef>
