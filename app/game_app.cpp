@@ -219,10 +219,10 @@ RunReport runGame(const Options& options, SceneAtEnd atEnd) {
     };
     if (refuseTrace({scene})) return report;
 
-    LazyPreferences prefs(dataDir, !replaying);
-    // The heap the scene is about to fill gets its pages beside the load (after
-    // the store's thread is made: making a thread waits for the supplying).
+    // The heap the scene is about to fill, in huge pages (before any thread is
+    // made: it moves the heap's break).
     HeapHeadStart heap(HeapHeadStart::kSceneLoad);
+    LazyPreferences prefs(dataDir, !replaying);
     // A replay starts from the recorded preferences and leaves the data folder alone.
     era::MemoryPreferences replayPrefs;
     for (const auto& [key, value] : recording.prefs) replayPrefs.setInt(key, value);

@@ -28,6 +28,20 @@ constexpr int kBusyMilliseconds = 2000;
 // stall a frame for each one when a backup tool holds the file for minutes.
 constexpr int kRetryMilliseconds = 50;
 
+// The store is a handful of rows, read and written a few times a level: the
+// lookaside memory (120 KB) and the block of cache pages (20 of them) SQLite
+// sets up for every connection by default would only cost the first frame
+// their pages. Settable before SQLite's first use in the process only; after
+// that SQLite keeps what it has, which changes nothing but the memory taken.
+void configureSqlite() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        return true;
+    }();
+    (void)configured;
+}
+
 // Leaves a cached statement ready for its next use whichever way a call returns.
 struct StatementReset {
     sqlite3_stmt* statement;
@@ -92,6 +106,7 @@ std::map<std::string, int32_t> salvageRows(const fs::path& file) {
         for (int i = 0; i < 4; ++i) bytes[28 + i] = static_cast<char>(pages >> (8 * (3 - i)));
     }
     // Read from memory: nothing is written beside the damaged file.
+    configureSqlite();
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
         sqlite3_deserialize(db, "main", reinterpret_cast<unsigned char*>(bytes.data()),
@@ -304,6 +319,7 @@ SqlitePreferences::Opened SqlitePreferences::tryOpen(std::string& why, bool mayW
         }
     }
 
+    configureSqlite();
     int rc =
         sqlite3_open_v2(path_.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
