@@ -23,6 +23,7 @@ std::unique_ptr<WebWindow> WebWindow::create(const WebWindowOptions& options, st
     attributes.stencil = EM_FALSE;
     attributes.antialias = EM_FALSE; // the renderer multisamples off screen itself
     attributes.premultipliedAlpha = EM_FALSE;
+    // web/index.html's check for WebGL 2 makes this context first, with these attributes.
     self->context_ = emscripten_webgl_create_context(canvas, &attributes);
     if (self->context_ <= 0) {
         reason = "this browser cannot give the page WebGL 2";
