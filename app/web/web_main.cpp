@@ -103,7 +103,7 @@ struct WebGame {
     era::WindowEvents events;
     std::vector<era::PointerEvent> pointer;
     double last = 0.0;
-    int loopRate = 0;
+    int loopRate = 0;  // 0 until the browser's loop runs
     bool drawn = false;
 };
 
@@ -144,7 +144,7 @@ void step() {
     }
 
     // The game may change its target frame rate; the loop follows it.
-    if (int rate = frameRate(g.runtime->engine()); rate != g.loopRate) {
+    if (int rate = frameRate(g.runtime->engine()); g.loopRate && rate != g.loopRate) {
         g.loopRate = rate;
         emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 1000 / rate);
     }
@@ -286,8 +286,11 @@ int main() {
     g.bot = std::make_unique<app::Autoplay>(policy.empty() ? "none" : policy, "reload",
                                             seed.empty() ? 1 : std::strtoull(seed.c_str(), nullptr, 10));
 
-    // ---- The loop: the browser calls step() at the game's frame rate.
+    // ---- The first frame now, not at the loop's first turn: the browser would
+    // show (and without a GPU, read back) the empty canvas in between.
     g.last = g.window->now();
+    step();
+    // ---- The loop: the browser calls step() at the game's frame rate.
     g.loopRate = frameRate(g.runtime->engine());
     emscripten_set_main_loop(step, g.loopRate, 1);
     return 0;

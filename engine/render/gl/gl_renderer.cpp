@@ -437,45 +437,41 @@ struct GlRenderer::Impl {
     int nextMeshId = 0;
     GlRenderer::FrameStats stats;
 
-    GLuint compile(GLenum type, const char* source, std::string& error) {
+    GLuint compile(GLenum type, const char* source) {
         GLuint shader = gl.CreateShader(type);
         gl.ShaderSource(shader, 1, &source, nullptr);
         gl.CompileShader(shader);
-        GLint ok = 0;
-        gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-        if (!ok) {
-            char log[2048] = {};
-            gl.GetShaderInfoLog(shader, sizeof log, nullptr, log);
-            error = std::string("shader does not compile: ") + log;
-            gl.DeleteShader(shader);
-            return 0;
-        }
         return shader;
     }
 
+    // Only the link's status is asked for: each question waits for the driver
+    // (in a browser, a round trip to its GPU process), and a shader that does
+    // not compile fails the link too, when its log is read for the error.
     GLuint link(const char* vertex, const char* fragment, std::string& error) {
-        GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
-        if (!vs) return 0;
-        GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
-        if (!fs) {
-            gl.DeleteShader(vs);
-            return 0;
-        }
+        const GLuint shaders[2] = {compile(GL_VERTEX_SHADER, vertex), compile(GL_FRAGMENT_SHADER, fragment)};
         GLuint program = gl.CreateProgram();
-        gl.AttachShader(program, vs);
-        gl.AttachShader(program, fs);
+        for (GLuint shader : shaders) gl.AttachShader(program, shader);
         gl.LinkProgram(program);
-        gl.DeleteShader(vs);
-        gl.DeleteShader(fs);
         GLint ok = 0;
         gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
+        char log[2048] = {};
         if (!ok) {
-            char log[2048] = {};
-            gl.GetProgramInfoLog(program, sizeof log, nullptr, log);
-            error = std::string("shaders do not link: ") + log;
+            error = "shaders do not link: ";
+            for (GLuint shader : shaders) {
+                GLint compiled = 0;
+                gl.GetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+                if (!compiled) {
+                    gl.GetShaderInfoLog(shader, sizeof log, nullptr, log);
+                    error = "shader does not compile: ";
+                    break;
+                }
+            }
+            if (!*log) gl.GetProgramInfoLog(program, sizeof log, nullptr, log);
+            error += log;
             gl.DeleteProgram(program);
-            return 0;
+            program = 0;
         }
+        for (GLuint shader : shaders) gl.DeleteShader(shader);
         return program;
     }
 

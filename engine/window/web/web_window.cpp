@@ -9,6 +9,19 @@
 
 namespace era {
 
+namespace {
+
+// Whether the context's driver rasterises in software. WebGL calls every
+// renderer "WebKit WebGL" (GL_RENDERER, which the renderer's own check reads);
+// the driver's name is behind this extension, where the browser offers it.
+EM_JS(int, era_webgl_in_software, (), {
+    var info = GLctx.getExtension('WEBGL_debug_renderer_info');
+    var name = info ? GLctx.getParameter(info.UNMASKED_RENDERER_WEBGL) : GLctx.getParameter(GLctx.RENDERER);
+    return /SwiftShader|llvmpipe|softpipe/.test(String(name)) ? 1 : 0;
+});
+
+}  // namespace
+
 std::unique_ptr<WebWindow> WebWindow::create(const WebWindowOptions& options, std::string& reason) {
     std::unique_ptr<WebWindow> self(new WebWindow());
     self->options_ = options;
@@ -23,6 +36,7 @@ std::unique_ptr<WebWindow> WebWindow::create(const WebWindowOptions& options, st
     attributes.stencil = EM_FALSE;
     attributes.antialias = EM_FALSE; // the renderer multisamples off screen itself
     attributes.premultipliedAlpha = EM_FALSE;
+    // web/index.html's check for WebGL 2 makes this context first, with these attributes.
     self->context_ = emscripten_webgl_create_context(canvas, &attributes);
     if (self->context_ <= 0) {
         reason = "this browser cannot give the page WebGL 2";
@@ -31,7 +45,9 @@ std::unique_ptr<WebWindow> WebWindow::create(const WebWindowOptions& options, st
     emscripten_webgl_make_context_current(self->context_);
 
     GlRendererOptions rendererOptions;
-    rendererOptions.msaaSamples = options.msaaSamples;
+    // As on the desktop (GlRendererOptions::multisampleInSoftware): a software
+    // rasteriser spends most of a frame on multisampling.
+    rendererOptions.msaaSamples = era_webgl_in_software() ? 0 : options.msaaSamples;
     std::string error;
     if (!self->renderer_.init(nullptr, error, rendererOptions)) {
         reason = "cannot start the renderer on WebGL 2: " + error;
