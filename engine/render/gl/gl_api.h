@@ -43,6 +43,7 @@ using GlGetProc = void* (*)(const char* name);
     X(PFNGLCOMPILESHADERPROC, CompileShader)                                       \
     X(PFNGLCREATEPROGRAMPROC, CreateProgram)                                       \
     X(PFNGLCREATESHADERPROC, CreateShader)                                         \
+    X(PFNGLCULLFACEPROC, CullFace)                                                 \
     X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                                       \
     X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                             \
     X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                                       \
@@ -58,6 +59,7 @@ using GlGetProc = void* (*)(const char* name);
     X(PFNGLENABLEPROC, Enable)                                                     \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                   \
     X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)                   \
+    X(PFNGLFRONTFACEPROC, FrontFace)                                               \
     X(PFNGLGENBUFFERSPROC, GenBuffers)                                             \
     X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap)                                     \
     X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                                   \
