@@ -239,7 +239,9 @@ float coverage(float signedDistance, float pixel) {
 void main() {
     int kind = int(vParams.x + 0.5);
     float alpha;
-    if (kind == 4) {  // glyph
+    if (kind == 5) {  // the inside of a shape, wholly covered
+        alpha = 1.0;
+    } else if (kind == 4) {  // glyph
         float sdf = texture(uAtlas, vLocal).r;
         float sdfPixel = fwidth(sdf);
         alpha = smoothstep(uSdfOnEdge - 0.7 * sdfPixel, uSdfOnEdge + 0.7 * sdfPixel, sdf);
@@ -293,7 +295,14 @@ void main() {
 }
 )";
 
-enum FlatKind : int { kFlatRect = 0, kFlatEllipse = 1, kFlatTriangle = 2, kFlatRoundRect = 3, kFlatGlyph = 4 };
+enum FlatKind : int {
+    kFlatRect = 0,
+    kFlatEllipse = 1,
+    kFlatTriangle = 2,
+    kFlatRoundRect = 3,
+    kFlatGlyph = 4,
+    kFlatInside = 5,  // the part of a rectangle every fragment of which is covered
+};
 
 struct FlatVertex {
     glm::vec3 position;
@@ -1008,15 +1017,39 @@ struct GlRenderer::Impl {
         glm::vec2 shapeSize = glm::abs(shape.size * imageSize);
         if (shapeSize.x <= 0.0f || shapeSize.y <= 0.0f) return;
         glm::vec2 grow = 1.0f + 2.0f * pad / shapeSize;
-        glm::vec4 params(float(flatKind(shape.kind)), float(int(fill)), std::clamp(fillAmount, 0.0f, 1.0f), 0.0f);
+        const float amount = std::clamp(fillAmount, 0.0f, 1.0f);
+        const int kind = flatKind(shape.kind);
+        glm::vec4 params(float(kind), float(int(fill)), amount, 0.0f);
         glm::vec4 color = shape.color * tint;
+        auto vertex = [&](glm::vec2 local, const glm::vec4& p) {
+            glm::vec2 inImage = shape.center + rotate(local * shape.size, shape.rotationDegrees);
+            return FlatVertex{place.at(inImage * imageSize), local, inImage, shapeSize, color, p};
+        };
+        // A large (rounded) rectangle, uncut, as the panels and cards: its inside,
+        // where every fragment is covered, skips the edge's distance and
+        // antialiasing, and only a frame of quads around it measures them. A
+        // 3 x 3 grid shares each edge's corners exactly, so no pixel is drawn twice.
+        // `pad` is a pixel and a half: two of them inside the edge (and inside a
+        // round corner's radius) a fragment is covered at any rotation.
+        const bool uncut = fill == FillMethod::None || amount >= 1.0f;
+        const float inset = kind == kFlatRoundRect ? std::max(0.2f * std::min(shapeSize.x, shapeSize.y), 2.0f * pad)
+                                                   : 2.0f * pad;
+        if (pad > 0.0f && uncut && (kind == kFlatRect || kind == kFlatRoundRect) &&
+            std::min(shapeSize.x, shapeSize.y) - 2.0f * inset > 8.0f * pad) {
+            const glm::vec2 in = 0.5f - inset / shapeSize, out = 0.5f * grow;
+            const float xs[4] = {-out.x, -in.x, in.x, out.x}, ys[4] = {-out.y, -in.y, in.y, out.y};
+            const glm::vec4 inside(float(kFlatInside), 0.0f, 1.0f, 0.0f);
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i) {
+                    const glm::vec4& p = i == 1 && j == 1 ? inside : params;
+                    pushQuad({vertex({xs[i], ys[j]}, p), vertex({xs[i + 1], ys[j]}, p),
+                              vertex({xs[i + 1], ys[j + 1]}, p), vertex({xs[i], ys[j + 1]}, p)});
+                }
+            return;
+        }
         std::array<FlatVertex, 4> quad;
         const glm::vec2 corners[4] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
-        for (int i = 0; i < 4; ++i) {
-            glm::vec2 local = corners[i] * grow;
-            glm::vec2 inImage = shape.center + rotate(local * shape.size, shape.rotationDegrees);
-            quad[size_t(i)] = {place.at(inImage * imageSize), local, inImage, shapeSize, color, params};
-        }
+        for (int i = 0; i < 4; ++i) quad[size_t(i)] = vertex(corners[i] * grow, params);
         pushQuad(quad);
     }
 
