@@ -360,16 +360,19 @@ bool isMirrored(const glm::mat4& model) {
 // garment's open hem, or a face whose normals lie in its own plane).
 bool orientClosed(const std::vector<MeshVertex>& vertices, std::vector<uint16_t>& indices) {
     if (indices.empty() || indices.size() % 3 != 0) return false;
-    // Vertices at one place (a seam, a crease, a pole) are one point of the surface.
+    // Vertices at one place (a seam, a crease, a pole) are one point of the surface;
+    // a seam's two ends, turned by 0 and by 360 degrees, may differ in the last bits.
     struct PlaceHash {
-        size_t operator()(const glm::vec3& p) const {
-            return std::hash<float>()(p.x) ^ (std::hash<float>()(p.y) * 31) ^ (std::hash<float>()(p.z) * 131);
+        size_t operator()(const glm::ivec3& p) const {
+            return std::hash<int>()(p.x) ^ (std::hash<int>()(p.y) * 31) ^ (std::hash<int>()(p.z) * 131);
         }
     };
-    std::unordered_map<glm::vec3, uint32_t, PlaceHash> places;
+    std::unordered_map<glm::ivec3, uint32_t, PlaceHash> places;
     std::vector<uint32_t> place(vertices.size());
-    for (size_t i = 0; i < vertices.size(); ++i)
-        place[i] = places.emplace(vertices[i].position + glm::vec3(0.0f), uint32_t(places.size())).first->second;
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const glm::ivec3 at(glm::round(vertices[i].position * 65536.0f));
+        place[i] = places.emplace(at, uint32_t(places.size())).first->second;
+    }
     bool closed = true;
     std::unordered_map<uint64_t, int> edges;  // the lower place's way counts +1
     for (size_t t = 0; t < indices.size(); t += 3) {
