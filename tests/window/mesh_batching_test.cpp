@@ -1,5 +1,6 @@
 // Batched meshes against one draw per mesh: the same frame must come out the
 // same, in far fewer draws (skipped without a display).
+#include "engine/render/gl/frame_math.h"
 #include "engine/render/shape_mesh.h"
 #include "engine/window/sdl/sdl_window.h"
 
@@ -222,6 +223,60 @@ TEST(MeshBatching, BackFacesLeftOutChangeNoPixel) {
     EXPECT_GT(lit, all.rgba.size() / 4 / 8) << "the frame shows the meshes";
     // A silhouette's pixel may fall to the face turned away or to the one turned towards the eye.
     EXPECT_LE(differ, 20u) << "pixels that differ by more than 2 of 255";
+}
+
+// A large translucent panel is drawn in parts (its inside without measuring an
+// edge): inside, every pixel is blended exactly once, with no seam drawn twice or
+// left out, straight or turned, square-cornered or rounded.
+TEST(MeshBatching, ALargeTranslucentPanelIsEvenInside) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display (DISPLAY is not set): run under xvfb-run";
+    static const std::vector<SpriteShape> rounded = {
+        {SpriteShape::Kind::RoundRect, {0, 0}, {1, 1}, 0.0f, glm::vec4(1.0f)}};
+    struct Case {
+        const char* what;
+        const std::vector<SpriteShape>* sprite;  // null: a plain rectangle
+        float degrees;
+    } cases[] = {{"rectangle", nullptr, 0.0f}, {"rounded", &rounded, 0.0f}, {"turned", nullptr, 17.0f},
+                 {"rounded and turned", &rounded, -23.0f}};
+    for (const Case& c : cases) {
+        RenderFrame frame;
+        frame.camera.clearColor = {0.2f, 0.5f, 0.8f, 1.0f};
+        CanvasItem panel;
+        panel.center = {30.0f, -100.0f};
+        panel.size = {700.0f, 500.0f};
+        panel.rotationDegrees = c.degrees;
+        panel.color = {0.9f, 0.3f, 0.1f, 0.55f};
+        panel.sprite = c.sprite;
+        frame.canvas.push_back(panel);
+        std::string reason;
+        const Drawn drawn = drawWith(true, false, frame, reason);
+        ASSERT_FALSE(drawn.rgba.empty()) << reason;
+        // Pixels two in from the edge and clear of the rounded corners: wholly
+        // covered, both those drawn with the edge measured and those without.
+        const Letterbox box = letterbox(drawn.width, drawn.height);
+        const glm::vec2 centre = canvasToPixel(box, panel.center);
+        const float perUnit = box.pixelsPerUnitX();
+        const glm::vec2 halfInside = 0.5f * panel.size * perUnit - 2.0f;
+        const float radius = c.sprite ? 0.2f * 500.0f * perUnit : 0.0f;
+        const float a = glm::radians(c.degrees);
+        const uint8_t* mid = &drawn.rgba[(size_t(centre.y) * size_t(drawn.width) + size_t(centre.x)) * 4];
+        EXPECT_NE(mid[2], uint8_t(0.8f * 255.0f + 0.5f)) << c.what << ": the panel is drawn over the sky";
+        size_t inside = 0, uneven = 0;
+        for (int y = 0; y < drawn.height; ++y)
+            for (int x = 0; x < drawn.width; ++x) {
+                // Into the panel's own axes (pixel rows run down, canvas y up).
+                const glm::vec2 d(float(x) + 0.5f - centre.x, centre.y - (float(y) + 0.5f));
+                const glm::vec2 q(std::cos(a) * d.x + std::sin(a) * d.y, -std::sin(a) * d.x + std::cos(a) * d.y);
+                if (std::fabs(q.x) > halfInside.x || std::fabs(q.y) > halfInside.y) continue;
+                if (std::fabs(q.x) > halfInside.x - radius && std::fabs(q.y) > halfInside.y - radius) continue;
+                ++inside;
+                const uint8_t* p = &drawn.rgba[(size_t(y) * size_t(drawn.width) + size_t(x)) * 4];
+                uneven += p[0] != mid[0] || p[1] != mid[1] || p[2] != mid[2];
+            }
+        EXPECT_GT(inside, size_t(20000)) << c.what;
+        EXPECT_EQ(uneven, 0u) << c.what << ": pixels inside the panel blended other than once";
+    }
 }
 
 // Without multisampling a frame is drawn straight into the window: what the
