@@ -43,7 +43,6 @@ using GlGetProc = void* (*)(const char* name);
     X(PFNGLCOMPILESHADERPROC, CompileShader)                                       \
     X(PFNGLCREATEPROGRAMPROC, CreateProgram)                                       \
     X(PFNGLCREATESHADERPROC, CreateShader)                                         \
-    X(PFNGLCULLFACEPROC, CullFace)                                                 \
     X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                                       \
     X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                             \
     X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                                       \
