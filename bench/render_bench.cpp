@@ -13,9 +13,9 @@
 //   fps        frames per second these costs allow; the game asks for 30
 //   cpu_ms     the process's CPU time per frame, every thread's (the rasteriser's
 //              too): on a loaded machine it moves less than the wall time does
-//   draws, state_changes, culled   per frame: GL draw calls, the state set
-//              between them, and the meshes left out as wholly outside the view
-//              (see GlRenderer::FrameStats)
+//   draws, state_changes, culled, triangles   per frame: GL draw calls, the
+//              state set between them, the meshes left out as wholly outside the
+//              view, and the triangles drawn (see GlRenderer::FrameStats)
 // The arguments are the multisampling the window asks for (4 is the game's
 // default) and how meshes are drawn: 1 the game's way (batched), 2 batched after
 // a depth pre-pass, 0 one draw per mesh (the yardstick the batching is measured
@@ -77,7 +77,7 @@ void BM_WindowFrame(benchmark::State& state) {
     app::PlayedGame world("random");
     world.load(app::mainScenePath());
     era::RenderFrame frame;
-    double sim = 0.0, extract = 0.0, render = 0.0, draws = 0.0, changes = 0.0, culled = 0.0;
+    double sim = 0.0, extract = 0.0, render = 0.0, draws = 0.0, changes = 0.0, culled = 0.0, triangles = 0.0;
     const double cpu0 = processCpuSeconds();
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -93,6 +93,7 @@ void BM_WindowFrame(benchmark::State& state) {
         draws += stats.drawCalls;
         changes += stats.stateChanges;
         culled += stats.culled;
+        triangles += stats.triangles;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["cpu_ms"] = 1000.0 * (processCpuSeconds() - cpu0) / n;
@@ -103,6 +104,7 @@ void BM_WindowFrame(benchmark::State& state) {
     state.counters["draws"] = draws / n;
     state.counters["state_changes"] = changes / n;
     state.counters["culled"] = culled / n;
+    state.counters["triangles"] = triangles / n;
     state.SetLabel(window->renderer().driverDescription());
 }
 // A level and a half of play, so every phase (walk, choice, grades, endings) is in the mix;

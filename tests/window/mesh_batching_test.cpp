@@ -1,5 +1,6 @@
 // Batched meshes against one draw per mesh: the same frame must come out the
 // same, in far fewer draws (skipped without a display).
+#include "engine/render/gl/frame_math.h"
 #include "engine/render/shape_mesh.h"
 #include "engine/window/sdl/sdl_window.h"
 
@@ -35,7 +36,8 @@ struct Drawn {
     GlRenderer::FrameStats stats;
 };
 
-Drawn drawWith(bool batch, bool prepass, const RenderFrame& frame, std::string& reason, bool cull = false) {
+Drawn drawWith(bool batch, bool prepass, const RenderFrame& frame, std::string& reason, bool cull = false,
+               bool cullBackFaces = true) {
     SdlWindowOptions options;
     options.msaaSamples = 0;
     options.width = 540;
@@ -44,6 +46,7 @@ Drawn drawWith(bool batch, bool prepass, const RenderFrame& frame, std::string& 
     options.batchMeshes = batch;
     options.depthPrepass = prepass;
     options.cullMeshes = cull;
+    options.cullBackFaces = cullBackFaces;
     std::unique_ptr<SdlWindow> window = SdlWindow::create(options, reason);
     Drawn out;
     if (!window) return out;
@@ -157,6 +160,122 @@ TEST(MeshBatching, DrawsTheSameFrameInOneDrawPerMeshAndPrint) {
         }
         EXPECT_GT(lit, one.rgba.size() / 4 / 10) << "the frame shows the meshes";
         EXPECT_EQ(differ, 0u) << c.what << ": pixels that differ by more than 2 of 255";
+    }
+}
+
+// Leaving out closed meshes' faces turned away changes no pixel: not for a mesh
+// whose builder wound it inside out (an extrusion's caps, a lathe walked
+// downwards), not for a mirrored one, not under the camera's left-handed view,
+// and an open shape (a skirt seen into from above, the plane from below) keeps
+// its inside.
+TEST(MeshBatching, BackFacesLeftOutChangeNoPixel) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display (DISPLAY is not set): run under xvfb-run";
+    ShapeDef skirt;  // open at both ends, walked downwards
+    skirt.lathe = {{0.2f, 0.5f}, {0.5f, -0.5f}};
+    ShapeDef vase = skirt;  // the same, closed
+    vase.lathe = {{0.3f, -0.5f}, {0.5f, 0.0f}, {0.2f, 0.5f}};
+    vase.capped = true;
+    vase.waves = {8.0f, 0.1f};
+    ShapeDef shoe;
+    shoe.extrude = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, -0.1f}, {0.1f, 0.2f}, {-0.5f, 0.5f}};
+    shoe.axis = ExtrudeAxis::x;
+    ShapeDef slab = shoe;
+    slab.axis = ExtrudeAxis::z;
+    const ShapeMesh shapes[] = {buildShapeMesh(skirt), buildShapeMesh(vase), buildShapeMesh(shoe),
+                                buildShapeMesh(slab)};
+
+    RenderFrame frame;
+    frame.camera.position = {0.0f, 5.0f, -5.0f};
+    frame.camera.rotation = glm::quatLookAtLH(glm::normalize(glm::vec3(0.0f, -0.7f, 1.0f)), glm::vec3(0, 1, 0));
+    const glm::vec4 red{0.8f, 0.2f, 0.2f, 1.0f}, green{0.2f, 0.7f, 0.3f, 1.0f};
+    const Primitive primitives[] = {Primitive::Box, Primitive::Sphere, Primitive::Capsule, Primitive::Cylinder,
+                                    Primitive::Cone};
+    for (int i = 0; i < 18; ++i) {
+        const glm::vec3 at{float(i % 6) * 1.6f - 4.0f, 0.0f, 2.0f + float(i / 6) * 2.0f};
+        const bool shape = i % 6 >= 4;
+        MeshDraw d = mesh(primitives[i % 5], at, 1.2f, i % 2 ? red : green, i % 4 ? Pattern::None : Pattern::Dots,
+                          shape ? &shapes[(i / 3) % 4] : nullptr);
+        if (i % 3 == 0) d.model = d.model * glm::scale(glm::mat4(1.0f), glm::vec3(-1.0f, 1.0f, 1.0f));  // mirrored
+        frame.meshes.push_back(d);
+    }
+    // The skirt tipped towards the camera, its inside in view; the plane seen from below.
+    MeshDraw open = mesh(Primitive::Box, {0.0f, 1.5f, 0.5f}, 1.5f, green, Pattern::None, &shapes[0]);
+    open.model = glm::rotate(open.model, 0.9f, glm::vec3(1, 0, 0));
+    frame.meshes.push_back(open);
+    MeshDraw under = mesh(Primitive::Plane, {2.5f, 3.0f, 1.0f}, 1.5f, red);
+    under.model = glm::rotate(under.model, 2.6f, glm::vec3(1, 0, 0));
+    frame.meshes.push_back(under);
+
+    std::string reason;
+    const Drawn all = drawWith(true, false, frame, reason, true, false);
+    ASSERT_FALSE(all.rgba.empty()) << reason;
+    const Drawn culled = drawWith(true, false, frame, reason, true, true);
+    ASSERT_EQ(culled.rgba.size(), all.rgba.size()) << reason;
+    EXPECT_EQ(culled.stats.triangles, all.stats.triangles) << "the same triangles are handed to GL";
+    size_t differ = 0, lit = 0;
+    for (size_t i = 0; i < all.rgba.size(); i += 4) {
+        int worst = 0;
+        for (size_t k = 0; k < 3; ++k) worst = std::max(worst, std::abs(int(all.rgba[i + k]) - int(culled.rgba[i + k])));
+        differ += worst > 2;
+        lit += all.rgba[i] != all.rgba[0] || all.rgba[i + 1] != all.rgba[1];
+    }
+    EXPECT_GT(lit, all.rgba.size() / 4 / 8) << "the frame shows the meshes";
+    // A silhouette's pixel may fall to the face turned away or to the one turned towards the eye.
+    EXPECT_LE(differ, 20u) << "pixels that differ by more than 2 of 255";
+}
+
+// A large translucent panel is drawn in parts (its inside without measuring an
+// edge): inside, every pixel is blended exactly once, with no seam drawn twice or
+// left out, straight or turned, square-cornered or rounded.
+TEST(MeshBatching, ALargeTranslucentPanelIsEvenInside) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display (DISPLAY is not set): run under xvfb-run";
+    static const std::vector<SpriteShape> rounded = {
+        {SpriteShape::Kind::RoundRect, {0, 0}, {1, 1}, 0.0f, glm::vec4(1.0f)}};
+    struct Case {
+        const char* what;
+        const std::vector<SpriteShape>* sprite;  // null: a plain rectangle
+        float degrees;
+    } cases[] = {{"rectangle", nullptr, 0.0f}, {"rounded", &rounded, 0.0f}, {"turned", nullptr, 17.0f},
+                 {"rounded and turned", &rounded, -23.0f}};
+    for (const Case& c : cases) {
+        RenderFrame frame;
+        frame.camera.clearColor = {0.2f, 0.5f, 0.8f, 1.0f};
+        CanvasItem panel;
+        panel.center = {30.0f, -100.0f};
+        panel.size = {700.0f, 500.0f};
+        panel.rotationDegrees = c.degrees;
+        panel.color = {0.9f, 0.3f, 0.1f, 0.55f};
+        panel.sprite = c.sprite;
+        frame.canvas.push_back(panel);
+        std::string reason;
+        const Drawn drawn = drawWith(true, false, frame, reason);
+        ASSERT_FALSE(drawn.rgba.empty()) << reason;
+        // Pixels two in from the edge and clear of the rounded corners: wholly
+        // covered, both those drawn with the edge measured and those without.
+        const Letterbox box = letterbox(drawn.width, drawn.height);
+        const glm::vec2 centre = canvasToPixel(box, panel.center);
+        const float perUnit = box.pixelsPerUnitX();
+        const glm::vec2 halfInside = 0.5f * panel.size * perUnit - 2.0f;
+        const float radius = c.sprite ? 0.2f * 500.0f * perUnit : 0.0f;
+        const float a = glm::radians(c.degrees);
+        const uint8_t* mid = &drawn.rgba[(size_t(centre.y) * size_t(drawn.width) + size_t(centre.x)) * 4];
+        EXPECT_NE(mid[2], uint8_t(0.8f * 255.0f + 0.5f)) << c.what << ": the panel is drawn over the sky";
+        size_t inside = 0, uneven = 0;
+        for (int y = 0; y < drawn.height; ++y)
+            for (int x = 0; x < drawn.width; ++x) {
+                // Into the panel's own axes (pixel rows run down, canvas y up).
+                const glm::vec2 d(float(x) + 0.5f - centre.x, centre.y - (float(y) + 0.5f));
+                const glm::vec2 q(std::cos(a) * d.x + std::sin(a) * d.y, -std::sin(a) * d.x + std::cos(a) * d.y);
+                if (std::fabs(q.x) > halfInside.x || std::fabs(q.y) > halfInside.y) continue;
+                if (std::fabs(q.x) > halfInside.x - radius && std::fabs(q.y) > halfInside.y - radius) continue;
+                ++inside;
+                const uint8_t* p = &drawn.rgba[(size_t(y) * size_t(drawn.width) + size_t(x)) * 4];
+                uneven += p[0] != mid[0] || p[1] != mid[1] || p[2] != mid[2];
+            }
+        EXPECT_GT(inside, size_t(20000)) << c.what;
+        EXPECT_EQ(uneven, 0u) << c.what << ": pixels inside the panel blended other than once";
     }
 }
 

@@ -58,6 +58,7 @@ using GlGetProc = void* (*)(const char* name);
     X(PFNGLENABLEPROC, Enable)                                                     \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                   \
     X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)                   \
+    X(PFNGLFRONTFACEPROC, FrontFace)                                               \
     X(PFNGLGENBUFFERSPROC, GenBuffers)                                             \
     X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap)                                     \
     X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                                   \

@@ -239,7 +239,9 @@ float coverage(float signedDistance, float pixel) {
 void main() {
     int kind = int(vParams.x + 0.5);
     float alpha;
-    if (kind == 4) {  // glyph
+    if (kind == 5) {  // the inside of a shape, wholly covered
+        alpha = 1.0;
+    } else if (kind == 4) {  // glyph
         float sdf = texture(uAtlas, vLocal).r;
         float sdfPixel = fwidth(sdf);
         alpha = smoothstep(uSdfOnEdge - 0.7 * sdfPixel, uSdfOnEdge + 0.7 * sdfPixel, sdf);
@@ -293,7 +295,14 @@ void main() {
 }
 )";
 
-enum FlatKind : int { kFlatRect = 0, kFlatEllipse = 1, kFlatTriangle = 2, kFlatRoundRect = 3, kFlatGlyph = 4 };
+enum FlatKind : int {
+    kFlatRect = 0,
+    kFlatEllipse = 1,
+    kFlatTriangle = 2,
+    kFlatRoundRect = 3,
+    kFlatGlyph = 4,
+    kFlatInside = 5,  // the part of a rectangle every fragment of which is covered
+};
 
 struct FlatVertex {
     glm::vec3 position;
@@ -338,6 +347,57 @@ glm::mat3 normalMatrix(const glm::mat4& model) {
     return glm::dot(a, glm::cross(b, c)) < 0.0f ? -cof : cof;
 }
 
+// A model that mirrors (a negative scale) turns its triangles' winding over.
+bool isMirrored(const glm::mat4& model) {
+    return glm::dot(glm::vec3(model[0]), glm::cross(glm::vec3(model[1]), glm::vec3(model[2]))) < 0.0f;
+}
+
+// Winds every triangle counter-clockwise seen from the side its vertex normals
+// point to, and says whether the mesh is closed: each edge between two places
+// walked as often one way as the other. A closed mesh seen from outside hides
+// its faces turned away behind its own faces turned towards the eye, so they
+// can be left out unseen (false: an open shape, such as the plane or a
+// garment's open hem, or a face whose normals lie in its own plane).
+bool orientClosed(const std::vector<MeshVertex>& vertices, std::vector<uint16_t>& indices) {
+    if (indices.empty() || indices.size() % 3 != 0) return false;
+    // Vertices at one place (a seam, a crease, a pole) are one point of the surface;
+    // a seam's two ends, turned by 0 and by 360 degrees, may differ in the last bits.
+    struct PlaceHash {
+        size_t operator()(const glm::ivec3& p) const {
+            return std::hash<int>()(p.x) ^ (std::hash<int>()(p.y) * 31) ^ (std::hash<int>()(p.z) * 131);
+        }
+    };
+    std::unordered_map<glm::ivec3, uint32_t, PlaceHash> places;
+    std::vector<uint32_t> place(vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const glm::ivec3 at(glm::round(vertices[i].position * 65536.0f));
+        place[i] = places.emplace(at, uint32_t(places.size())).first->second;
+    }
+    bool closed = true;
+    std::unordered_map<uint64_t, int> edges;  // the lower place's way counts +1
+    for (size_t t = 0; t < indices.size(); t += 3) {
+        uint16_t* tri = &indices[t];
+        if (tri[0] >= vertices.size() || tri[1] >= vertices.size() || tri[2] >= vertices.size()) return false;
+        const MeshVertex &a = vertices[tri[0]], &b = vertices[tri[1]], &c = vertices[tri[2]];
+        const glm::vec3 face = glm::cross(b.position - a.position, c.position - a.position);
+        const glm::vec3 normal = a.normal + b.normal + c.normal;
+        const float along = glm::dot(face, normal);
+        const float size = glm::length(face) * glm::length(normal);
+        if (size > 1e-12f) {
+            if (std::fabs(along) <= 1e-3f * size) closed = false;  // edge-on to its own normals
+            if (along < 0.0f) std::swap(tri[1], tri[2]);
+        }
+        for (int e = 0; e < 3; ++e) {
+            const uint32_t u = place[tri[e]], v = place[tri[(e + 1) % 3]];
+            if (u == v) continue;
+            const uint64_t key = (uint64_t(std::min(u, v)) << 32) | std::max(u, v);
+            edges[key] += u < v ? 1 : -1;
+        }
+    }
+    for (const auto& edge : edges) closed = closed && edge.second == 0;
+    return closed;
+}
+
 }  // namespace
 
 // ---- The renderer ----------------------------------------------------------------
@@ -364,6 +424,7 @@ struct GlRenderer::Impl {
     glm::mat4 meshViewProj{1.0f};
     glm::vec3 meshLight{0.0f};
     glm::vec4 meshEye{0.0f};
+    bool viewMirrors = false;  // the view turns the winding over (a left-handed camera)
     uint32_t meshPass = 0;                          // counts beginMeshes calls
     std::array<uint32_t, kMeshPrograms> programPass{};  // the pass each program last got its view for
     struct {
@@ -376,6 +437,7 @@ struct GlRenderer::Impl {
         GLsizei indexCount = 0;
         int id = 0;  // upload order: draws group by it the same way every run
         bool faceted = false;  // every normal along an axis (see kMeshVertex)
+        bool closed = false;   // opaque, its faces turned away can be left out (orientClosed)
     };
     std::array<GpuMesh, 6> meshes{};
     // Library shapes, uploaded the first time a frame draws them, by content key.
@@ -423,11 +485,15 @@ struct GlRenderer::Impl {
         glm::vec4 patternColor;
         float patternScale;
     };
-    // Consecutive instances of one mesh with one program and one depth-write state.
+    // Consecutive instances of one mesh with one program and one depth-write state,
+    // with their back faces left out or not, all mirrored (their model turns the
+    // winding over) or none.
     struct MeshRun {
         const GpuMesh* gpu;
         size_t program;
         bool depthWrite;
+        bool cullBack;
+        bool mirrored;
 
         GLsizei first, count;
     };
@@ -535,6 +601,8 @@ struct GlRenderer::Impl {
     }
 
     void uploadMesh(GpuMesh& gpu, const MeshData& data) {
+        std::vector<uint16_t> indices = data.indices;
+        gpu.closed = orientClosed(data.vertices, indices);
         gl.GenVertexArrays(1, &gpu.vao);
         gl.GenBuffers(1, &gpu.vbo);
         gl.GenBuffers(1, &gpu.ibo);
@@ -543,8 +611,8 @@ struct GlRenderer::Impl {
         gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(MeshVertex)),
                       data.vertices.data(), GL_STATIC_DRAW);
         gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ibo);
-        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(uint16_t)),
-                      data.indices.data(), GL_STATIC_DRAW);
+        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)),
+                      indices.data(), GL_STATIC_DRAW);
         gl.EnableVertexAttribArray(0);
         gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                                reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
@@ -687,6 +755,8 @@ struct GlRenderer::Impl {
         meshViewProj = viewProj;
         meshLight = glm::length(light) > 1e-6f ? light : glm::vec3(0.0f, -1.0f, 0.0f);
         meshEye = eye;
+        // A right-handed view through GL's left-handed clip space has a negative determinant.
+        viewMirrors = glm::determinant(viewProj) > 0.0f;
         ++meshPass;
         meshInUse = nullptr;
         useMeshProgram(0);
@@ -738,15 +808,20 @@ struct GlRenderer::Impl {
         MeshInstance instance{draw.model, normalMatrix(draw.model), color, glm::vec4(0.0f), draw.patternScale};
         if (pattern != 0) instance.patternColor = draw.patternColor * glm::vec4(glm::vec3(tint), 1.0f);
         meshInstances.push_back(instance);
+        // A closed mesh's back faces are hidden when it is opaque; through a
+        // translucent one (an icon fading in writes depth too) they show.
+        const bool cullBack = options.cullBackFaces && depthWrite && gpu->closed && color.a >= 1.0f;
+        // Only a run whose back faces are left out cares which way it winds.
+        const bool mirrored = cullBack && isMirrored(draw.model);
         if (!meshRuns.empty()) {
             MeshRun& last = meshRuns.back();
             if (options.batchMeshes && last.gpu == gpu && last.program == program &&
-                last.depthWrite == depthWrite) {
+                last.depthWrite == depthWrite && last.cullBack == cullBack && last.mirrored == mirrored) {
                 ++last.count;
                 return;
             }
         }
-        meshRuns.push_back({gpu, program, depthWrite, GLsizei(meshInstances.size() - 1), 1});
+        meshRuns.push_back({gpu, program, depthWrite, cullBack, mirrored, GLsizei(meshInstances.size() - 1), 1});
     }
 
     // opaqueUnblended: the runs that write depth are wholly opaque (alpha 1), so
@@ -762,6 +837,33 @@ struct GlRenderer::Impl {
                       meshInstances.data(), GL_STREAM_DRAW);
         ++stats.stateChanges;
         const GpuMesh* boundMesh = nullptr;
+        // An opaque closed mesh's faces turned away are left out before they are
+        // set up and rasterised: each is behind one of its own faces turned towards
+        // the eye. The winding GL takes for front is counter-clockwise unless
+        // either the view or the model mirrors.
+        bool culling = false, clockwise = false;
+        auto cullFor = [&](const MeshRun& run) {
+            const bool cull = run.cullBack;
+            if (cull != culling) {
+                if (cull)
+                    gl.Enable(GL_CULL_FACE);
+                else
+                    gl.Disable(GL_CULL_FACE);
+                culling = cull;
+                ++stats.stateChanges;
+            }
+            const bool cw = run.mirrored != viewMirrors;
+            if (cull && cw != clockwise) {
+                gl.FrontFace(cw ? GL_CW : GL_CCW);
+                clockwise = cw;
+                ++stats.stateChanges;
+            }
+        };
+        auto drawRun = [&](const MeshRun& run) {
+            gl.DrawElementsInstanced(GL_TRIANGLES, run.gpu->indexCount, GL_UNSIGNED_SHORT, nullptr, run.count);
+            ++stats.drawCalls;
+            stats.triangles += run.gpu->indexCount / 3 * run.count;
+        };
         if (prepass) {
             // Depth first, colour off: the shading pass then lights each pixel once.
             useMeshProgram(0);
@@ -774,8 +876,8 @@ struct GlRenderer::Impl {
                     ++stats.stateChanges;
                 }
                 pointInstances(size_t(run.first) * sizeof(MeshInstance));
-                gl.DrawElementsInstanced(GL_TRIANGLES, run.gpu->indexCount, GL_UNSIGNED_SHORT, nullptr, run.count);
-                ++stats.drawCalls;
+                cullFor(run);
+                drawRun(run);
             }
             gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             stats.stateChanges += 2;
@@ -802,9 +904,11 @@ struct GlRenderer::Impl {
                     ++stats.stateChanges;
                 }
             }
-            gl.DrawElementsInstanced(GL_TRIANGLES, run.gpu->indexCount, GL_UNSIGNED_SHORT, nullptr, run.count);
-            ++stats.drawCalls;
+            cullFor(run);
+            drawRun(run);
         }
+        if (culling) gl.Disable(GL_CULL_FACE);
+        if (clockwise) gl.FrontFace(GL_CCW);
         if (!depthWrite) gl.DepthMask(GL_TRUE);
         if (opaqueUnblended && depthWrite) gl.Enable(GL_BLEND);
         meshInstances.clear();
@@ -896,6 +1000,7 @@ struct GlRenderer::Impl {
         gl.DrawElements(GL_TRIANGLES, GLsizei(flatVertices.size() / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
         stats.stateChanges += 8;  // program, three uniforms, texture unit and binding, arrays, upload
         ++stats.drawCalls;
+        stats.triangles += int(flatVertices.size() / 2);
         flatVertices.clear();
     }
 
@@ -911,15 +1016,39 @@ struct GlRenderer::Impl {
         glm::vec2 shapeSize = glm::abs(shape.size * imageSize);
         if (shapeSize.x <= 0.0f || shapeSize.y <= 0.0f) return;
         glm::vec2 grow = 1.0f + 2.0f * pad / shapeSize;
-        glm::vec4 params(float(flatKind(shape.kind)), float(int(fill)), std::clamp(fillAmount, 0.0f, 1.0f), 0.0f);
+        const float amount = std::clamp(fillAmount, 0.0f, 1.0f);
+        const int kind = flatKind(shape.kind);
+        glm::vec4 params(float(kind), float(int(fill)), amount, 0.0f);
         glm::vec4 color = shape.color * tint;
+        auto vertex = [&](glm::vec2 local, const glm::vec4& p) {
+            glm::vec2 inImage = shape.center + rotate(local * shape.size, shape.rotationDegrees);
+            return FlatVertex{place.at(inImage * imageSize), local, inImage, shapeSize, color, p};
+        };
+        // A large (rounded) rectangle, uncut, as the panels and cards: its inside,
+        // where every fragment is covered, skips the edge's distance and
+        // antialiasing, and only a frame of quads around it measures them. A
+        // 3 x 3 grid shares each edge's corners exactly, so no pixel is drawn twice.
+        // `pad` is a pixel and a half: two of them inside the edge (and inside a
+        // round corner's radius) a fragment is covered at any rotation.
+        const bool uncut = fill == FillMethod::None || amount >= 1.0f;
+        const float inset = kind == kFlatRoundRect ? std::max(0.2f * std::min(shapeSize.x, shapeSize.y), 2.0f * pad)
+                                                   : 2.0f * pad;
+        if (pad > 0.0f && uncut && (kind == kFlatRect || kind == kFlatRoundRect) &&
+            std::min(shapeSize.x, shapeSize.y) - 2.0f * inset > 8.0f * pad) {
+            const glm::vec2 in = 0.5f - inset / shapeSize, out = 0.5f * grow;
+            const float xs[4] = {-out.x, -in.x, in.x, out.x}, ys[4] = {-out.y, -in.y, in.y, out.y};
+            const glm::vec4 inside(float(kFlatInside), 0.0f, 1.0f, 0.0f);
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i) {
+                    const glm::vec4& p = i == 1 && j == 1 ? inside : params;
+                    pushQuad({vertex({xs[i], ys[j]}, p), vertex({xs[i + 1], ys[j]}, p),
+                              vertex({xs[i + 1], ys[j + 1]}, p), vertex({xs[i], ys[j + 1]}, p)});
+                }
+            return;
+        }
         std::array<FlatVertex, 4> quad;
         const glm::vec2 corners[4] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
-        for (int i = 0; i < 4; ++i) {
-            glm::vec2 local = corners[i] * grow;
-            glm::vec2 inImage = shape.center + rotate(local * shape.size, shape.rotationDegrees);
-            quad[size_t(i)] = {place.at(inImage * imageSize), local, inImage, shapeSize, color, params};
-        }
+        for (int i = 0; i < 4; ++i) quad[size_t(i)] = vertex(corners[i] * grow, params);
         pushQuad(quad);
     }
 

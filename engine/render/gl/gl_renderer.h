@@ -13,8 +13,8 @@
 //   1. meshes wholly outside the view left out; the rest lit by one directional
 //      light, a sky/ground ambient and a faint rim, per vertex (a print is
 //      mixed into the colour per fragment, then lit by the interpolated light);
-//      opaque ones near to far with blending off, translucent ones (alpha < 1)
-//      after, far to near;
+//      opaque ones near to far with blending off (a closed one's faces turned
+//      away left out), translucent ones (alpha < 1) after, far to near;
 //      a print (MeshDraw::pattern) is computed per fragment from the mesh's own
 //      unit-cube coordinates; a library shape is uploaded the first time a frame
 //      draws it and kept, by its content key, until shutdown
@@ -63,6 +63,11 @@ struct GlRendererOptions {
     // Meshes wholly outside the view (the level ahead, side props behind the
     // camera) are left out before they cost vertex work and binning.
     bool cullMeshes = true;
+    // An opaque closed mesh's faces turned away from the eye are left out: they
+    // are behind its own faces, and a software rasteriser pays for setting up and
+    // depth-testing each (about half of a frame's mesh fragments). Off: every face
+    // drawn, the tests' yardstick.
+    bool cullBackFaces = true;
     // A copy of each frame for readLastFrame after the swap. Without multisampling
     // and with a depth buffer in the output framebuffer, a frame is drawn straight
     // into it, and this copy is all the extra a frame costs: a game that takes no
@@ -99,6 +104,7 @@ public:
         int drawCalls = 0;
         int stateChanges = 0;
         int culled = 0;  // meshes left out: wholly outside the view
+        int triangles = 0;  // triangles drawn (before faces turned away are left out)
     };
     FrameStats lastFrameStats() const;
 

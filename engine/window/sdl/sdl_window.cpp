@@ -79,6 +79,7 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const SdlWindowOptions& options, st
     rendererOptions.batchMeshes = options.batchMeshes;
     rendererOptions.depthPrepass = options.depthPrepass;
     rendererOptions.cullMeshes = options.cullMeshes;
+    rendererOptions.cullBackFaces = options.cullBackFaces;
     rendererOptions.keepLastFrame = options.keepLastFrame;
     if (SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &rendererOptions.outputDepthBits) != 0)
         rendererOptions.outputDepthBits = 0;

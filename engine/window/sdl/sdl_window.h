@@ -44,6 +44,7 @@ struct SdlWindowOptions {
     bool batchMeshes = true;             // see GlRendererOptions
     bool depthPrepass = false;           // see GlRendererOptions
     bool cullMeshes = true;              // see GlRendererOptions
+    bool cullBackFaces = true;           // see GlRendererOptions
     bool keepLastFrame = true;           // see GlRendererOptions; screenshot() needs it
 };
 
