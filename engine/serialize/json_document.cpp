@@ -48,8 +48,44 @@ static_assert(std::is_trivially_copyable_v<JsonValue> && std::is_trivially_destr
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The values of the containers still open, innermost last: a stack that
+// grows by doubling and is never shrunk, its room raw (values are made in
+// place and copied out whole).
+class ValueStack {
+public:
+    ValueStack() = default;
+    ValueStack(const ValueStack&) = delete;
+    ValueStack& operator=(const ValueStack&) = delete;
+    ~ValueStack() { ::operator delete(base_); }
+
+    size_t size() const { return size_t(top_ - base_); }
+    JsonValue& operator[](size_t i) const { return base_[i]; }
+    JsonValue& back() const { return top_[-1]; }
+    void dropTo(size_t n) { top_ = base_ + n; }
+    JsonValue& push() {
+        if (top_ == end_) grow();
+        return *new (top_++) JsonValue;
+    }
+
+private:
+    void grow() {
+        const size_t n = size(), room = n ? n * 2 : 256;
+        auto* bigger = static_cast<JsonValue*>(::operator new(room * sizeof(JsonValue)));
+        if (n) std::memcpy(static_cast<void*>(bigger), base_, n * sizeof(JsonValue));
+        ::operator delete(base_);
+        base_ = bigger;
+        top_ = bigger + n;
+        end_ = bigger + room;
+    }
+    JsonValue* base_ = nullptr;
+    JsonValue* top_ = nullptr;
+    JsonValue* end_ = nullptr;
+};
+
 }  // namespace
 
+// The text is a std::string, so a NUL follows its last byte: a test for a
+// particular character needs no test for the end first.
 class JsonParser {
 public:
     JsonParser(JsonDocument& doc, size_t maxStringBytes)
@@ -67,7 +103,7 @@ public:
                     ++p_;
                     open_.push_back(Open{stack_.size(), true, pendingKey_, nullptr});
                     skipSpace();
-                    if (p_ < end_ && *p_ == '}') {
+                    if (*p_ == '}') {
                         ++p_;
                         close();
                         if (afterValue()) return;
@@ -80,11 +116,13 @@ public:
                     open_.push_back(Open{stack_.size(), false, pendingKey_, nullptr});
                     pendingKey_ = {};  // an array's items have none
                     skipSpace();
-                    if (p_ < end_ && *p_ == ']') {
+                    if (*p_ == ']') {
                         ++p_;
                         close();
                         if (afterValue()) return;
+                        continue;
                     }
+                    if (numberStarts(*p_) && numbers()) return;
                     continue;
                 case '"': {
                     std::string_view s = readString();
@@ -111,7 +149,7 @@ public:
                 }
                 case 'n': literal("null", 4); slot(); break;
                 default:
-                    if (*p_ == '-' || isDigit(*p_)) {
+                    if (numberStarts(*p_)) {
                         readNumber(slot());
                         break;
                     }
@@ -128,6 +166,23 @@ private:
         std::string_view key;  // the member this container is the value of
         std::unique_ptr<std::unordered_set<std::string_view>> keys;  // a large object's keys
     };
+
+    static bool numberStarts(char c) { return c == '-' || isDigit(c); }
+
+    // An array's numbers from p_ (the first one's start) while numbers follow
+    // commas: vectors, colours and outlines are most of a scene's arrays, and
+    // their items skip the walk's dispatch. Whatever else comes is left to the
+    // walk as it is: true when that ended the document.
+    bool numbers() {
+        for (;;) {
+            readNumber(slot());
+            skipSpace();
+            if (*p_ != ',') return afterValue();
+            ++p_;
+            skipSpace();
+            if (!numberStarts(*p_)) return false;
+        }
+    }
 
     [[noreturn]] void fail(const std::string& what) const { failAt(p_, what); }
     [[noreturn]] void failAt(const char* at, const std::string& what) const {
@@ -166,7 +221,9 @@ private:
 
     // Scene files are indented: runs of spaces go eight at a time.
     void skipSpace() {
-        if (p_ < end_ && !isSpace(*p_)) return;  // most often: nothing to skip
+        // Most often nothing to skip: every byte above ' ' is no space, and the
+        // end (the text's terminating NUL) is below it.
+        if (static_cast<unsigned char>(*p_) > ' ') return;
         while (end_ - p_ >= 8) {
             const uint64_t notSpace = word(p_) ^ (kOnes * ' ');
             if (notSpace == 0) {
@@ -182,9 +239,8 @@ private:
 
     // A new value, made in place (filled field by field, then copied whole
     // only when its container closes), under the member key that is due.
-    JsonValue& slot() {
-        if (stack_.size() == stack_.capacity()) stack_.reserve(stack_.empty() ? 256 : stack_.size() * 2);
-        JsonValue& v = stack_.emplace_back();
+    [[gnu::always_inline]] JsonValue& slot() {
+        JsonValue& v = stack_.push();
         v.key_ = pendingKey_.data();
         v.setKeyLength(pendingKey_.size());
         return v;
@@ -200,13 +256,13 @@ private:
                 return true;
             }
             const bool object = open_.back().object;
-            if (p_ < end_ && *p_ == ',') {
+            if (*p_ == ',') {
                 ++p_;
                 if (object) return readKey();
                 pendingKey_ = {};
                 return false;
             }
-            if (p_ < end_ && *p_ == (object ? '}' : ']')) {
+            if (*p_ == (object ? '}' : ']')) {
                 ++p_;
                 close();
                 continue;
@@ -218,7 +274,7 @@ private:
     // A member's key and its colon; the value follows. Never the document's end.
     bool readKey() {
         skipSpace();
-        if (p_ >= end_ || *p_ != '"') fail("unexpected " + shown(p_, end_) + ", expected a key in quotes");
+        if (*p_ != '"') fail("unexpected " + shown(p_, end_) + ", expected a key in quotes");
         std::string_view key = readString();
         Open& o = open_.back();
         pendingKey_ = {};
@@ -240,7 +296,7 @@ private:
                               "the key \"" + std::string(key) + "\" appears twice in one object");
         }
         skipSpace();
-        if (p_ >= end_ || *p_ != ':') fail("unexpected " + shown(p_, end_) + ", expected ':' after a key");
+        if (*p_ != ':') fail("unexpected " + shown(p_, end_) + ", expected ':' after a key");
         ++p_;
         pendingKey_ = key;
         return false;
@@ -252,7 +308,7 @@ private:
         const JsonKind kind = o.object ? JsonKind::Object : JsonKind::Array;
         JsonValue* items = allocate(n);
         if (n) std::memcpy(static_cast<void*>(items), &stack_[o.first], n * sizeof(JsonValue));
-        stack_.resize(o.first);
+        stack_.dropTo(o.first);
         pendingKey_ = o.key;
         open_.pop_back();
         JsonValue& v = slot();
@@ -459,36 +515,38 @@ private:
     // A number at p_, as the grammar has it; its value exact or nearest. The
     // digits are summed as they are scanned (wrapping past 19 digits, when the
     // sum is not used).
-    void readNumber(JsonValue& v) {
+    [[gnu::always_inline]] void readNumber(JsonValue& v) {
         const char* start = p_;
         const bool negative = *p_ == '-';
         if (negative) ++p_;
-        if (p_ >= end_ || !isDigit(*p_)) fail("unexpected " + shown(p_, end_) + ", expected a digit");
+        if (!isDigit(*p_)) fail("unexpected " + shown(p_, end_) + ", expected a digit");
         uint64_t mantissa = 0;
         const char* whole = p_;
         if (*p_ == '0') {
             ++p_;
         } else {
-            while (p_ < end_ && isDigit(*p_)) mantissa = mantissa * 10 + uint64_t(*p_++ - '0');
+            do mantissa = mantissa * 10 + uint64_t(*p_++ - '0');
+            while (isDigit(*p_));
         }
         const char* wholeEnd = p_;
         const char* fraction = p_;
         const char* fractionEnd = p_;
-        if (p_ < end_ && *p_ == '.') {
+        if (*p_ == '.') {
             fraction = ++p_;
-            if (p_ >= end_ || !isDigit(*p_)) fail("unexpected " + shown(p_, end_) + ", expected a digit after '.'");
-            while (p_ < end_ && isDigit(*p_)) mantissa = mantissa * 10 + uint64_t(*p_++ - '0');
+            if (!isDigit(*p_)) fail("unexpected " + shown(p_, end_) + ", expected a digit after '.'");
+            do mantissa = mantissa * 10 + uint64_t(*p_++ - '0');
+            while (isDigit(*p_));
             fractionEnd = p_;
         }
         bool hasExponent = false;
         int exponent = 0;
-        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+        if ((*p_ | 0x20) == 'e') {
             hasExponent = true;
             ++p_;
             bool minus = false;
-            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) minus = *p_++ == '-';
-            if (p_ >= end_ || !isDigit(*p_)) fail("unexpected " + shown(p_, end_) + ", expected a digit in the exponent");
-            while (p_ < end_ && isDigit(*p_)) {
+            if (*p_ == '+' || *p_ == '-') minus = *p_++ == '-';
+            if (!isDigit(*p_)) fail("unexpected " + shown(p_, end_) + ", expected a digit in the exponent");
+            while (isDigit(*p_)) {
                 if (exponent < 100000) exponent = exponent * 10 + (*p_ - '0');
                 ++p_;
             }
@@ -545,7 +603,7 @@ private:
     const char* p_;
     const char* end_;
     size_t maxString_;
-    std::vector<JsonValue> stack_;
+    ValueStack stack_;
     std::vector<Open> open_;
     std::string_view pendingKey_;  // the key of the member whose value is due
     std::string scratch_;
