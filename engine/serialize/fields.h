@@ -28,6 +28,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <memory>
 #include <cstdint>
@@ -79,7 +81,12 @@ private:
 
 // A JSON number as a float; false if it is beyond a float's range (1e39 would
 // otherwise arrive as infinity and spread NaN through transforms and physics).
-bool jsonToFloat(const JsonValue& j, float& out);
+inline bool jsonToFloat(const JsonValue& j, float& out) {
+    const double d = j.number();
+    if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max())) return false;
+    out = static_cast<float>(d);
+    return true;
+}
 
 // Text a build keeps until it is done (reference paths, JSON pointers, names),
 // in blocks that never move: a kept piece costs no allocation of its own, and
@@ -147,7 +154,6 @@ public:
     JsonFieldReader(const std::string& file, PendingRefs& refs, SceneNames* names = nullptr)
         : file_(file), refs_(refs), names_(names) {
         path_.reserve(128);
-        consumed_.reserve(64);
     }
 
     // Reads the fields of `target` from `object`; every key must be a known field
@@ -168,31 +174,36 @@ public:
         // ignored key: "type" names the component.)
         size_t ignoredPresent = 0;
         for (const char* k : ignored) ignoredPresent += object.contains(k) ? 1 : 0;
-        frames_.push_back(Frame{&object, consumed_.size(), ignoredPresent, 0});
+        frames_.push_back(Frame{&object, ignoredPresent, 0});
         visitFields();
-        Frame done = frames_.back();
+        const size_t known = frames_.back().found;
         frames_.pop_back();
-        const size_t known = done.found;
         // Every key matched a field: the usual case, without comparing names.
         if (known != object.size()) {
+            // Some key is no field: the fields' names, from visit() once more
+            // with nothing read, say which.
+            consumed_.clear();
+            collecting_ = true;
+            visitFields();
+            collecting_ = false;
             for (const JsonValue& member : object) {
                 const std::string_view key = member.key();
                 bool isKnown = false;
-                for (size_t i = done.consumedBegin; i < consumed_.size(); ++i) {
-                    isKnown = isKnown || key == consumed_[i];
-                }
+                for (const char* name : consumed_) isKnown = isKnown || key == name;
                 for (const char* k : ignored) isKnown = isKnown || key == k;
                 if (!isKnown) fail(pointer + "/" + std::string(key), "unknown field \"" + std::string(key) + "\"");
             }
         }
-        consumed_.resize(done.consumedBegin);
     }
 
     // Names are literals in visit(): their length is known without a strlen.
     template <size_t N, class T>
     void operator()(const char (&name)[N], T& field) {
+        if (collecting_) {
+            consumed_.push_back(name);
+            return;
+        }
         Frame& frame = frames_.back();
-        consumed_.push_back(name);
         if (frame.found == frame.object->size()) {  // every member read: the rest are absent
             setLabel(field, name);
             return;
@@ -230,7 +241,6 @@ public:
 private:
     struct Frame {
         const JsonValue* object;
-        size_t consumedBegin;  // this object's field names in consumed_, from visit()
         size_t found;          // fields present in the object
         size_t next;           // the member after the last one found: files list fields in visit() order
     };
@@ -434,7 +444,8 @@ private:
     SceneNames* names_;
     std::vector<Frame> frames_;
     std::string path_;                    // the JSON pointer being read
-    std::vector<const char*> consumed_;  // field names of the open frames
+    std::vector<const char*> consumed_;  // the field names of an object with an unknown key
+    bool collecting_ = false;            // visit() lists names into consumed_, reading nothing
 };
 
 

@@ -66,8 +66,9 @@ public:
         }
         return nullptr;
     }
-    // key() == k, the length and first byte compared before the rest.
-    bool hasKey(std::string_view k) const {
+    // key() == k, the length and first byte compared before the rest; made
+    // inline, a field name's known length compares without a call.
+    [[gnu::always_inline]] bool hasKey(std::string_view k) const {
         return keyLength_() == k.size() && (k.empty() || (key_[0] == k[0] && std::memcmp(key_, k.data(), k.size()) == 0));
     }
     bool contains(std::string_view key) const { return find(key) != nullptr; }

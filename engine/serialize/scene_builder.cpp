@@ -21,13 +21,6 @@
 
 namespace era {
 
-bool jsonToFloat(const JsonValue& j, float& out) {
-    double d = j.number();
-    if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max())) return false;
-    out = static_cast<float>(d);
-    return true;
-}
-
 void JsonFieldReader::read(const JsonValue& j, const std::string& p, glm::quat& v,
                            const char*) {
     glm::vec3 euler;
