@@ -342,8 +342,12 @@ private:
             return;
         }
         if (j.is_string() && EnumNames<E>::names) {
+            const std::string_view s = j.string();
+            const char first = s.empty() ? '\0' : s[0];
             for (int i = 0; i < EnumNames<E>::count; ++i) {
-                if (j.string() == EnumNames<E>::names[i]) {
+                // The first letter before the whole name: most names differ there.
+                const char* name = EnumNames<E>::names[i];
+                if (name[0] == first && s == name) {
                     v = static_cast<E>(i);
                     return;
                 }

@@ -307,7 +307,17 @@ private:
         const size_t n = stack_.size() - o.first;
         const JsonKind kind = o.object ? JsonKind::Object : JsonKind::Array;
         JsonValue* items = allocate(n);
-        if (n) std::memcpy(static_cast<void*>(items), &stack_[o.first], n * sizeof(JsonValue));
+        void* to = items;
+        const JsonValue* from = n ? &stack_[o.first] : nullptr;
+        // Vectors and colours have a few items: copied without a call.
+        switch (n) {
+            case 0: break;
+            case 1: std::memcpy(to, from, sizeof(JsonValue)); break;
+            case 2: std::memcpy(to, from, 2 * sizeof(JsonValue)); break;
+            case 3: std::memcpy(to, from, 3 * sizeof(JsonValue)); break;
+            case 4: std::memcpy(to, from, 4 * sizeof(JsonValue)); break;
+            default: std::memcpy(to, from, n * sizeof(JsonValue));
+        }
         stack_.dropTo(o.first);
         pendingKey_ = o.key;
         open_.pop_back();
