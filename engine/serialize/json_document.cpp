@@ -226,6 +226,12 @@ private:
         // Most often nothing to skip: every byte above ' ' is no space, and the
         // end (the text's terminating NUL) is below it.
         if (static_cast<unsigned char>(*p) > ' ') return;
+        // Next most often one space, after a colon or a comma (p[1] is at
+        // most the NUL).
+        if (*p == ' ' && static_cast<unsigned char>(p[1]) > ' ') {
+            ++p;
+            return;
+        }
         p = skipSpaceFrom(p);
     }
     const char* skipSpaceFrom(const char* p) const {
