@@ -113,8 +113,9 @@ private:
 };
 
 // The names a build defines and the references to them (DefinedName, NameRef),
-// checked once everything is read. The views are into `text` or a reader's
-// file name, which outlive the build's checks.
+// checked once everything is read. The views are into the documents read
+// (names), `text` (places) or a reader's file name, which outlive the build's
+// checks.
 struct SceneNames {
     struct Place {
         std::string_view file, pointer;
@@ -137,8 +138,9 @@ class JsonFieldReader {
 public:
     // Resolves an object path to an object (nullptr if none).
     using Resolver = std::function<GameObject*(const std::string& path)>;
-    // A reference read but not yet resolved; its views are into the PendingRefs'
-    // kept text and the reader's file name.
+    // A reference read but not yet resolved; its views are into the document
+    // read (the path), the PendingRefs' kept text (the pointer) and the
+    // reader's file name: the document must outlive the references.
     struct PendingRef {
         std::string_view file;
         std::string_view path;
@@ -364,7 +366,7 @@ private:
         if (j.is_null()) return;
         if (!j.is_string()) fail(p, std::string("expected an object path or null, got ") + jsonKindName(j));
         Ref<T>* field = &ref;
-        refs_.list.push_back({file_, refs_.text.keep(j.string()), refs_.text.keep(p),
+        refs_.list.push_back({file_, j.string(), refs_.text.keep(p),
                               [field, name](GameObject* object) -> std::string {
                              if constexpr (std::is_same_v<T, GameObject>) {
                                  *field = Ref<GameObject>(object);
@@ -433,13 +435,13 @@ private:
             fail(p, std::string("a ") + K::kWhat + " named \"" + v.name + "\" is already defined at " +
                         std::string(it->second.file) + ": " + std::string(it->second.pointer));
         }
-        kind->second.emplace(names_->text.keep(v.name), SceneNames::Place{file_, names_->text.keep(p)});
+        kind->second.emplace(j.string(), SceneNames::Place{file_, names_->text.keep(p)});
     }
     template <class K>
     void read(const JsonValue& j, const std::string& p, NameRef<K>& v, const char*) {
         read(j, p, v.name, nullptr);
         if (names_ && !v.name.empty()) {
-            names_->uses.push_back({K::kWhat, K::kDefinedBy, names_->text.keep(v.name), {file_, names_->text.keep(p)}});
+            names_->uses.push_back({K::kWhat, K::kDefinedBy, j.string(), {file_, names_->text.keep(p)}});
         }
     }
 

@@ -136,6 +136,9 @@ struct Builder {
     const SceneFiles& files;
     fs::path contentRoot;
     BuiltScene scene;
+    // The included files' documents, kept to the end: references and names
+    // read from them are views into their text.
+    std::vector<std::shared_ptr<const JsonDocument>> documents;
     JsonFieldReader::PendingRefs refs;
     SceneNames names;
     bool namesDefinedElsewhere = false;
@@ -280,6 +283,7 @@ struct Builder {
                     fail(file, where, "cannot open the included file " + incPath + (why.empty() ? "" : ": " + why));
                 }
                 countBytes(doc->text().size(), file, where);
+                documents.push_back(doc);
                 fileStack.push_back(key);
                 root(doc->root(), incPath, included.parent_path().string(), false);
                 fileStack.pop_back();
