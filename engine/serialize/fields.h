@@ -221,6 +221,7 @@ public:
         }
         ++frame.found;
         frame.next = size_t(it - frame.object->begin()) + 1;
+        if (readPlain(*it, field)) return;
         // The field's pointer is path_ extended in place: no string per field.
         size_t length = path_.size();
         path_ += '/';
@@ -252,6 +253,80 @@ private:
     template <class T>
     void setLabel(Ref<T>& ref, const char* name) {
         ref.setLabel(name);
+    }
+
+    // A field whose read keeps nothing of its place (a number, a vector, a
+    // string, a flag, an enum), read when it is valid: its pointer is made only
+    // for the full read, which then fails with a message that names it. False
+    // for every other kind of field, and for a value the full read refuses or
+    // warns about.
+    template <class T>
+    static bool readPlain(const JsonValue&, T&) {
+        return false;
+    }
+    static bool readPlain(const JsonValue& j, bool& v) {
+        if (!j.is_boolean()) return false;
+        v = j.boolean();
+        return true;
+    }
+    static bool readPlain(const JsonValue& j, int& v) {
+        if (!j.is_number_integer()) return false;
+        if (j.is_number_unsigned() ? j.unsignedInteger() > uint64_t(INT32_MAX)
+                                   : (j.integer() < INT32_MIN || j.integer() > INT32_MAX)) {
+            return false;
+        }
+        v = static_cast<int>(j.integer());
+        return true;
+    }
+    static bool readPlain(const JsonValue& j, float& v) { return j.is_number() && jsonToFloat(j, v); }
+    static bool readPlain(const JsonValue& j, std::string& v) {
+        if (!j.is_string()) return false;
+        v = j.string();
+        return true;
+    }
+    template <int N>
+    static bool readPlainVec(const JsonValue& j, float* out) {
+        if (!j.is_array() || j.size() != N) return false;
+        for (int i = 0; i < N; ++i) {
+            if (!j[i].is_number() || !jsonToFloat(j[i], out[i])) return false;
+        }
+        return true;
+    }
+    static bool readPlain(const JsonValue& j, glm::vec2& v) { return readPlainVec<2>(j, &v.x); }
+    static bool readPlain(const JsonValue& j, glm::vec3& v) { return readPlainVec<3>(j, &v.x); }
+    static bool readPlain(const JsonValue& j, glm::vec4& v) {
+        if (j.is_array() && j.size() == 3) {
+            if (!readPlainVec<3>(j, &v.x)) return false;
+            v.w = 1.0f;
+            return true;
+        }
+        return readPlainVec<4>(j, &v.x);
+    }
+    template <class E>
+        requires std::is_enum_v<E>
+    static bool readPlain(const JsonValue& j, E& v) {
+        if (j.is_number_integer()) {
+            // Without names, any number is read as it is (as the full read does).
+            if (EnumNames<E>::count > 0 &&
+                (j.is_number_unsigned() ? j.unsignedInteger() >= uint64_t(EnumNames<E>::count)
+                                        : (j.integer() < 0 || j.integer() >= EnumNames<E>::count))) {
+                return false;
+            }
+            v = static_cast<E>(int(j.integer()));
+            return true;
+        }
+        if (j.is_string() && EnumNames<E>::names) {
+            const std::string_view s = j.string();
+            const char first = s.empty() ? '\0' : s[0];
+            for (int i = 0; i < EnumNames<E>::count; ++i) {
+                const char* name = EnumNames<E>::names[i];
+                if (name[0] == first && s == name) {
+                    v = static_cast<E>(i);
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     void expectNumber(const JsonValue& j, const std::string& p) const {
@@ -399,6 +474,7 @@ private:
     template <class T>
     void readElement(const JsonValue& j, const std::string& p, size_t i, T& element,
                      const char* name) {
+        if (readPlain(j, element)) return;
         if (&p != &path_) {
             read(j, p + "/" + std::to_string(i), element, name);
             return;
