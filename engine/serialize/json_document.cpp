@@ -109,10 +109,10 @@ public:
                     if (*p == '}') {
                         ++p;
                         close();
-                        if (afterValue(p)) return;
+                        if (!(p = afterValue(p))) return;
                         continue;
                     }
-                    readKey(p);
+                    p = readKey(p);
                     continue;
                 case '[':
                     ++p;
@@ -122,13 +122,14 @@ public:
                     if (*p == ']') {
                         ++p;
                         close();
-                        if (afterValue(p)) return;
+                        if (!(p = afterValue(p))) return;
                         continue;
                     }
-                    if (numberStarts(*p) && numbers(p)) return;
+                    if (numberStarts(*p) && !(p = numbers(p))) return;
                     continue;
                 case '"': {
-                    std::string_view s = readString(p);
+                    std::string_view s;
+                    p = readString(p, s);
                     if (s.size() > maxString_) tooLong(pointer(true), "a string");
                     JsonValue& v = slot();
                     v.setKind(JsonKind::String);
@@ -153,12 +154,12 @@ public:
                 case 'n': p = literal(p, "null", 4); slot(); break;
                 default:
                     if (numberStarts(*p)) {
-                        readNumber(p, slot());
+                        p = readNumber(p, slot());
                         break;
                     }
                     failAt(p, "unexpected " + shown(p, end_) + ", expected a value");
             }
-            if (afterValue(p)) return;
+            if (!(p = afterValue(p))) return;
         }
     }
 
@@ -175,15 +176,15 @@ private:
     // An array's numbers from p (the first one's start) while numbers follow
     // commas: vectors, colours and outlines are most of a scene's arrays, and
     // their items skip the walk's dispatch. Whatever else comes is left to the
-    // walk as it is: true when that ended the document.
-    [[gnu::always_inline]] bool numbers(const char*& p) {
+    // walk as it is, from the place returned: null when that ended the document.
+    ERA_JSON_INLINE const char* numbers(const char* p) {
         for (;;) {
-            readNumber(p, slot());
+            p = readNumber(p, slot());
             skipSpace(p);
             if (*p != ',') return afterValue(p);
             ++p;
             skipSpace(p);
-            if (!numberStarts(*p)) return false;
+            if (!numberStarts(*p)) return p;
         }
     }
 
@@ -258,24 +259,22 @@ private:
         return v;
     }
 
-    // After a value: true when it was the whole document.
-    [[gnu::always_inline]] bool afterValue(const char*& p) {
+    // After a value: the place where the next value is due, or null when it
+    // was the whole document.
+    ERA_JSON_INLINE const char* afterValue(const char* p) {
         for (;;) {
             skipSpace(p);
             if (open_.empty()) {
                 if (p != end_) failAt(p, "unexpected " + shown(p, end_) + " after the end of the document");
                 doc_.root_ = stack_.back();
-                return true;
+                return nullptr;
             }
             const bool object = open_.back().object;
             if (*p == ',') {
                 ++p;
-                if (object) {
-                    readKey(p);
-                    return false;
-                }
+                if (object) return readKey(p);
                 pendingKey_ = {};
-                return false;
+                return p;
             }
             if (*p == (object ? '}' : ']')) {
                 ++p;
@@ -286,11 +285,12 @@ private:
         }
     }
 
-    // A member's key and its colon; the value follows.
-    [[gnu::always_inline]] void readKey(const char*& p) {
+    // A member's key and its colon; the place of the value that follows returned.
+    ERA_JSON_INLINE const char* readKey(const char* p) {
         skipSpace(p);
         if (*p != '"') failAt(p, "unexpected " + shown(p, end_) + ", expected a key in quotes");
-        std::string_view key = readString(p);
+        std::string_view key;
+        p = readString(p, key);
         Open& o = open_.back();
         pendingKey_ = {};
         if (key.size() > maxString_) tooLong(pointer(false), "a key");
@@ -309,8 +309,8 @@ private:
         if (!fresh) twice(key);
         skipSpace(p);
         if (*p != ':') failAt(p, "unexpected " + shown(p, end_) + ", expected ':' after a key");
-        ++p;
         pendingKey_ = key;
+        return p + 1;
     }
     [[noreturn]] void twice(std::string_view key) const {
         throw JsonRefusal(pointer(false) + "/" + std::string(key),
@@ -429,9 +429,9 @@ private:
         return v;
     }
 
-    // A string at p (its opening quote); p ends past the closing one. Points
-    // into the text unless it had escapes.
-    [[gnu::always_inline]] std::string_view readString(const char*& p) {
+    // A string at p (its opening quote) into `out`, the place past the closing
+    // one returned. Points into the text unless it had escapes.
+    ERA_JSON_INLINE const char* readString(const char* p, std::string_view& out) {
         const char* start = ++p;
         for (;;) {
             // Eight plain bytes at a time: none a quote, a backslash, a control
@@ -449,17 +449,14 @@ private:
             if (p >= end_) failAt(p, "unexpected end of the text inside a string");
             const unsigned char c = static_cast<unsigned char>(*p);
             if (c == '"') {
-                std::string_view s(start, size_t(p - start));
-                ++p;
-                return s;
+                out = std::string_view(start, size_t(p - start));
+                return p + 1;
             }
             if (c == '\\') break;
             if (c < 0x20) failAt(p, "a control character inside a string (write it as an escape such as \\n)");
             p = c >= 0x80 ? utf8(p) : p + 1;
         }
-        std::string_view s;
-        p = readEscaped(p, start, s);
-        return s;
+        return readEscaped(p, start, out);
     }
 
     // The rest of a string from its first escape at p, `start` its first
@@ -550,7 +547,8 @@ private:
     // A number at p, as the grammar has it; its value exact or nearest. The
     // digits are summed as they are scanned (wrapping past 19 digits, when the
     // sum is not used).
-    [[gnu::always_inline]] void readNumber(const char*& p, JsonValue& v) {
+    // The place past it returned.
+    ERA_JSON_INLINE const char* readNumber(const char* p, JsonValue& v) {
         const char* start = p;
         const bool negative = *p == '-';
         if (negative) ++p;
@@ -603,12 +601,12 @@ private:
             if (fits && !negative) {
                 v.setKind(JsonKind::Unsigned);
                 v.u_ = value;
-                return;
+                return p;
             }
             if (fits && value <= uint64_t(INT64_MAX) + 1) {
                 v.setKind(JsonKind::Integer);
                 v.i_ = value == uint64_t(INT64_MAX) + 1 ? INT64_MIN : -int64_t(value);
-                return;
+                return p;
             }
         }
         v.setKind(JsonKind::Float);
@@ -620,10 +618,11 @@ private:
                 double d = double(mantissa);
                 d = scale < 0 ? d / kPow10[-scale] : d * kPow10[scale];
                 v.d_ = negative ? -d : d;
-                return;
+                return p;
             }
         }
         v.d_ = slowNumber(start, p);
+        return p;
     }
     // The number from `start` to `end` as the C library reads it.
     double slowNumber(const char* start, const char* end) {
