@@ -456,12 +456,20 @@ struct Builder {
     // The root by its name, then the rest of the path below it: a scene of many
     // roots costs one lookup per reference, not a walk over every root.
     GameObject* find(std::string_view path) {
-        auto it = rootNames.find(path.substr(0, path.find('/')));
-        if (it == rootNames.end()) return nullptr;
-        oneRoot.assign(1, it->second);
+        // References come in runs into one root (a character's bones): the last one found without a lookup.
+        const std::string_view rootName = path.substr(0, path.find('/'));
+        if (!lastRoot || rootName != lastRootName) {
+            auto it = rootNames.find(rootName);
+            if (it == rootNames.end()) return nullptr;
+            lastRoot = it->second;
+            lastRootName = rootName;
+        }
+        oneRoot.assign(1, lastRoot);
         return findByPath(oneRoot, path);
     }
     std::vector<GameObject*> oneRoot;
+    GameObject* lastRoot = nullptr;
+    std::string_view lastRootName;
 
     void resolve(const std::string& mainFile) {
         (void)mainFile;
@@ -474,10 +482,25 @@ struct Builder {
             std::string error = ref.assign(target);
             if (!error.empty()) throw SceneError(std::string(ref.file), std::string(ref.pointer), error);
         }
+        // Uses come in runs of one kind, often of one name: the last ones checked without a lookup.
+        const char* lastKind = nullptr;
+        const std::unordered_map<std::string_view, SceneNames::Place, SceneNames::ViewHash>* kindNames = nullptr;
+        std::string_view lastName;
+        bool lastKnown = false;
         for (const SceneNames::Use& use : names.uses) {
             if (namesDefinedElsewhere) break;
-            auto kind = names.defined.find(std::string_view(use.kind));
-            if (kind != names.defined.end() && kind->second.count(use.name)) continue;
+            if (use.kind != lastKind) {
+                auto kind = names.defined.find(std::string_view(use.kind));
+                kindNames = kind == names.defined.end() ? nullptr : &kind->second;
+                lastKind = use.kind;
+                lastKnown = false;
+            }
+            if (lastKnown && use.name == lastName) continue;
+            if (kindNames && kindNames->count(use.name)) {
+                lastName = use.name;
+                lastKnown = true;
+                continue;
+            }
             throw SceneError(std::string(use.place.file), std::string(use.place.pointer),
                              std::string("unknown ") + use.kind + " \"" + std::string(use.name) + "\" (no " +
                                  use.definedBy + " in the scene or its includes defines it)");
