@@ -45,13 +45,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // A folder as one spelling: absolute, normalised, without a trailing separator.
+fs::path withoutTrailingSeparator(fs::path p) {
+    if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
+    return p;
+}
 fs::path folderPath(const std::string& dir) {
     std::error_code ec;
     fs::path p = fs::absolute(dir.empty() ? "." : dir, ec);
     if (ec) p = dir;
-    p = p.lexically_normal();
-    if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
-    return p;
+    return withoutTrailingSeparator(p.lexically_normal());
 }
 
 // The root itself counts as inside: naming it is a folder, not an escape.
@@ -258,7 +260,12 @@ struct Builder {
                 }
                 std::filesystem::path included = std::filesystem::path(baseDir) / named;
                 std::string incPath = included.lexically_normal().string();
-                if (!isInside(folderPath(incPath), contentRoot)) {
+                // Its absolute spelling, made once: the file's identity, and as a folder, where it lies.
+                std::error_code ec;
+                fs::path normal = fs::absolute(incPath, ec);
+                if (ec) normal = incPath;
+                normal = normal.lexically_normal();
+                if (!isInside(withoutTrailingSeparator(normal), contentRoot)) {
                     fail(file, where, "refused the included file " + named + ": it lies outside the content root " +
                                           rootText + " (set another with --content-root)");
                 }
@@ -266,7 +273,7 @@ struct Builder {
                     fail(file, where, "refused the included file " + named + ": a symbolic link leads outside the "
                                           "content root " + rootText + " (set another with --content-root)");
                 }
-                std::string key = identity(incPath);
+                const std::string key = normal.string();  // identity(incPath)
                 for (const auto& open : fileStack) {
                     if (open == key) fail(file, where, "includes itself (through " + incPath + ")");
                 }
