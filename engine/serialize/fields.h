@@ -221,7 +221,7 @@ public:
         }
         ++frame.found;
         frame.next = size_t(it - frame.object->begin()) + 1;
-        if (readPlain(*it, field)) return;
+        if (kReadPlain && readPlain(*it, field)) return;
         // The field's pointer is path_ extended in place: no string per field.
         size_t length = path_.size();
         path_ += '/';
@@ -260,6 +260,13 @@ private:
     // for the full read, which then fails with a message that names it. False
     // for every other kind of field, and for a value the full read refuses or
     // warns about.
+    // Natively only: in the browser the code it adds to every component's
+    // reader costs 2.7 KB of the download, and there every field makes its pointer.
+#ifdef __EMSCRIPTEN__
+    static constexpr bool kReadPlain = false;
+#else
+    static constexpr bool kReadPlain = true;
+#endif
     template <class T>
     static bool readPlain(const JsonValue&, T&) {
         return false;
@@ -474,7 +481,7 @@ private:
     template <class T>
     void readElement(const JsonValue& j, const std::string& p, size_t i, T& element,
                      const char* name) {
-        if (readPlain(j, element)) return;
+        if (kReadPlain && readPlain(j, element)) return;
         if (&p != &path_) {
             read(j, p + "/" + std::to_string(i), element, name);
             return;
