@@ -223,10 +223,11 @@ private:
         }
         era::JsonFieldReader::PendingRefs refs;
         era::JsonFieldReader reader(file, refs);
+        std::unique_ptr<era::JsonDocument> doc;  // the references read are views into it
         try {
             // The loader's own reading of the component, from the loader's own document.
-            const era::JsonDocument doc(c.dump(), era::SceneLimits::kMaxStringBytes);
-            registry_.readFields(reader, doc.root(), pointer, *component);
+            doc = std::make_unique<era::JsonDocument>(c.dump(), era::SceneLimits::kMaxStringBytes);
+            registry_.readFields(reader, doc->root(), pointer, *component);
         } catch (const era::SceneError& e) {
             std::string what = e.what();
             std::string prefix = e.file() + ": " + (e.where().empty() ? "" : e.where() + ": ");

@@ -45,6 +45,16 @@ void GameObject::attach(std::unique_ptr<Component> component) {
     if (world && !isTemplate) world->componentAttached(c);
 }
 
+namespace {
+
+// name == part, the last bytes compared first: siblings are often numbered
+// ("Tile 1", "Tile 2"), with one length and one beginning.
+bool sameName(const std::string& name, std::string_view part) {
+    return name.size() == part.size() && (part.empty() || name.back() == part.back()) && name == part;
+}
+
+}  // namespace
+
 GameObject* findByPath(const std::vector<GameObject*>& roots, std::string_view path) {
     GameObject* current = nullptr;
     size_t start = 0;
@@ -55,14 +65,14 @@ GameObject* findByPath(const std::vector<GameObject*>& roots, std::string_view p
         GameObject* next = nullptr;
         if (!current) {
             for (GameObject* r : roots) {
-                if (!r->pendingDestroy && r->name == part) {
+                if (!r->pendingDestroy && sameName(r->name, part)) {
                     next = r;
                     break;
                 }
             }
         } else {
             for (Transform* c : current->transform.children()) {
-                if (c->gameObject().name == part) {
+                if (sameName(c->gameObject().name, part)) {
                     next = &c->gameObject();
                     break;
                 }

@@ -28,6 +28,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <memory>
 #include <cstdint>
@@ -79,7 +81,12 @@ private:
 
 // A JSON number as a float; false if it is beyond a float's range (1e39 would
 // otherwise arrive as infinity and spread NaN through transforms and physics).
-bool jsonToFloat(const JsonValue& j, float& out);
+inline bool jsonToFloat(const JsonValue& j, float& out) {
+    const double d = j.number();
+    if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max())) return false;
+    out = static_cast<float>(d);
+    return true;
+}
 
 // Text a build keeps until it is done (reference paths, JSON pointers, names),
 // in blocks that never move: a kept piece costs no allocation of its own, and
@@ -106,8 +113,9 @@ private:
 };
 
 // The names a build defines and the references to them (DefinedName, NameRef),
-// checked once everything is read. The views are into `text` or a reader's
-// file name, which outlive the build's checks.
+// checked once everything is read. The views are into the documents read
+// (names), `text` (places) or a reader's file name, which outlive the build's
+// checks.
 struct SceneNames {
     struct Place {
         std::string_view file, pointer;
@@ -130,8 +138,9 @@ class JsonFieldReader {
 public:
     // Resolves an object path to an object (nullptr if none).
     using Resolver = std::function<GameObject*(const std::string& path)>;
-    // A reference read but not yet resolved; its views are into the PendingRefs'
-    // kept text and the reader's file name.
+    // A reference read but not yet resolved; its views are into the document
+    // read (the path), the PendingRefs' kept text (the pointer) and the
+    // reader's file name: the document must outlive the references.
     struct PendingRef {
         std::string_view file;
         std::string_view path;
@@ -147,7 +156,6 @@ public:
     JsonFieldReader(const std::string& file, PendingRefs& refs, SceneNames* names = nullptr)
         : file_(file), refs_(refs), names_(names) {
         path_.reserve(128);
-        consumed_.reserve(64);
     }
 
     // Reads the fields of `target` from `object`; every key must be a known field
@@ -168,31 +176,36 @@ public:
         // ignored key: "type" names the component.)
         size_t ignoredPresent = 0;
         for (const char* k : ignored) ignoredPresent += object.contains(k) ? 1 : 0;
-        frames_.push_back(Frame{&object, consumed_.size(), ignoredPresent, 0});
+        frames_.push_back(Frame{&object, ignoredPresent, 0});
         visitFields();
-        Frame done = frames_.back();
+        const size_t known = frames_.back().found;
         frames_.pop_back();
-        const size_t known = done.found;
         // Every key matched a field: the usual case, without comparing names.
         if (known != object.size()) {
+            // Some key is no field: the fields' names, from visit() once more
+            // with nothing read, say which.
+            consumed_.clear();
+            collecting_ = true;
+            visitFields();
+            collecting_ = false;
             for (const JsonValue& member : object) {
                 const std::string_view key = member.key();
                 bool isKnown = false;
-                for (size_t i = done.consumedBegin; i < consumed_.size(); ++i) {
-                    isKnown = isKnown || key == consumed_[i];
-                }
+                for (const char* name : consumed_) isKnown = isKnown || key == name;
                 for (const char* k : ignored) isKnown = isKnown || key == k;
                 if (!isKnown) fail(pointer + "/" + std::string(key), "unknown field \"" + std::string(key) + "\"");
             }
         }
-        consumed_.resize(done.consumedBegin);
     }
 
     // Names are literals in visit(): their length is known without a strlen.
     template <size_t N, class T>
     void operator()(const char (&name)[N], T& field) {
+        if (collecting_) {
+            consumed_.push_back(name);
+            return;
+        }
         Frame& frame = frames_.back();
-        consumed_.push_back(name);
         if (frame.found == frame.object->size()) {  // every member read: the rest are absent
             setLabel(field, name);
             return;
@@ -208,6 +221,7 @@ public:
         }
         ++frame.found;
         frame.next = size_t(it - frame.object->begin()) + 1;
+        if (kReadPlain && readPlain(*it, field)) return;
         // The field's pointer is path_ extended in place: no string per field.
         size_t length = path_.size();
         path_ += '/';
@@ -230,7 +244,6 @@ public:
 private:
     struct Frame {
         const JsonValue* object;
-        size_t consumedBegin;  // this object's field names in consumed_, from visit()
         size_t found;          // fields present in the object
         size_t next;           // the member after the last one found: files list fields in visit() order
     };
@@ -240,6 +253,87 @@ private:
     template <class T>
     void setLabel(Ref<T>& ref, const char* name) {
         ref.setLabel(name);
+    }
+
+    // A field whose read keeps nothing of its place (a number, a vector, a
+    // string, a flag, an enum), read when it is valid: its pointer is made only
+    // for the full read, which then fails with a message that names it. False
+    // for every other kind of field, and for a value the full read refuses or
+    // warns about.
+    // Natively only: in the browser the code it adds to every component's
+    // reader costs 2.7 KB of the download, and there every field makes its pointer.
+#ifdef __EMSCRIPTEN__
+    static constexpr bool kReadPlain = false;
+#else
+    static constexpr bool kReadPlain = true;
+#endif
+    template <class T>
+    static bool readPlain(const JsonValue&, T&) {
+        return false;
+    }
+    static bool readPlain(const JsonValue& j, bool& v) {
+        if (!j.is_boolean()) return false;
+        v = j.boolean();
+        return true;
+    }
+    static bool readPlain(const JsonValue& j, int& v) {
+        if (!j.is_number_integer()) return false;
+        if (j.is_number_unsigned() ? j.unsignedInteger() > uint64_t(INT32_MAX)
+                                   : (j.integer() < INT32_MIN || j.integer() > INT32_MAX)) {
+            return false;
+        }
+        v = static_cast<int>(j.integer());
+        return true;
+    }
+    static bool readPlain(const JsonValue& j, float& v) { return j.is_number() && jsonToFloat(j, v); }
+    static bool readPlain(const JsonValue& j, std::string& v) {
+        if (!j.is_string()) return false;
+        v = j.string();
+        return true;
+    }
+    template <int N>
+    static bool readPlainVec(const JsonValue& j, float* out) {
+        if (!j.is_array() || j.size() != N) return false;
+        for (int i = 0; i < N; ++i) {
+            if (!j[i].is_number() || !jsonToFloat(j[i], out[i])) return false;
+        }
+        return true;
+    }
+    static bool readPlain(const JsonValue& j, glm::vec2& v) { return readPlainVec<2>(j, &v.x); }
+    static bool readPlain(const JsonValue& j, glm::vec3& v) { return readPlainVec<3>(j, &v.x); }
+    static bool readPlain(const JsonValue& j, glm::vec4& v) {
+        if (j.is_array() && j.size() == 3) {
+            if (!readPlainVec<3>(j, &v.x)) return false;
+            v.w = 1.0f;
+            return true;
+        }
+        return readPlainVec<4>(j, &v.x);
+    }
+    template <class E>
+        requires std::is_enum_v<E>
+    static bool readPlain(const JsonValue& j, E& v) {
+        if (j.is_number_integer()) {
+            // Without names, any number is read as it is (as the full read does).
+            if (EnumNames<E>::count > 0 &&
+                (j.is_number_unsigned() ? j.unsignedInteger() >= uint64_t(EnumNames<E>::count)
+                                        : (j.integer() < 0 || j.integer() >= EnumNames<E>::count))) {
+                return false;
+            }
+            v = static_cast<E>(int(j.integer()));
+            return true;
+        }
+        if (j.is_string() && EnumNames<E>::names) {
+            const std::string_view s = j.string();
+            const char first = s.empty() ? '\0' : s[0];
+            for (int i = 0; i < EnumNames<E>::count; ++i) {
+                const char* name = EnumNames<E>::names[i];
+                if (name[0] == first && s == name) {
+                    v = static_cast<E>(i);
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     void expectNumber(const JsonValue& j, const std::string& p) const {
@@ -332,8 +426,12 @@ private:
             return;
         }
         if (j.is_string() && EnumNames<E>::names) {
+            const std::string_view s = j.string();
+            const char first = s.empty() ? '\0' : s[0];
             for (int i = 0; i < EnumNames<E>::count; ++i) {
-                if (j.string() == EnumNames<E>::names[i]) {
+                // The first letter before the whole name: most names differ there.
+                const char* name = EnumNames<E>::names[i];
+                if (name[0] == first && s == name) {
                     v = static_cast<E>(i);
                     return;
                 }
@@ -350,7 +448,7 @@ private:
         if (j.is_null()) return;
         if (!j.is_string()) fail(p, std::string("expected an object path or null, got ") + jsonKindName(j));
         Ref<T>* field = &ref;
-        refs_.list.push_back({file_, refs_.text.keep(j.string()), refs_.text.keep(p),
+        refs_.list.push_back({file_, j.string(), refs_.text.keep(p),
                               [field, name](GameObject* object) -> std::string {
                              if constexpr (std::is_same_v<T, GameObject>) {
                                  *field = Ref<GameObject>(object);
@@ -383,6 +481,7 @@ private:
     template <class T>
     void readElement(const JsonValue& j, const std::string& p, size_t i, T& element,
                      const char* name) {
+        if (kReadPlain && readPlain(j, element)) return;
         if (&p != &path_) {
             read(j, p + "/" + std::to_string(i), element, name);
             return;
@@ -419,13 +518,13 @@ private:
             fail(p, std::string("a ") + K::kWhat + " named \"" + v.name + "\" is already defined at " +
                         std::string(it->second.file) + ": " + std::string(it->second.pointer));
         }
-        kind->second.emplace(names_->text.keep(v.name), SceneNames::Place{file_, names_->text.keep(p)});
+        kind->second.emplace(j.string(), SceneNames::Place{file_, names_->text.keep(p)});
     }
     template <class K>
     void read(const JsonValue& j, const std::string& p, NameRef<K>& v, const char*) {
         read(j, p, v.name, nullptr);
         if (names_ && !v.name.empty()) {
-            names_->uses.push_back({K::kWhat, K::kDefinedBy, names_->text.keep(v.name), {file_, names_->text.keep(p)}});
+            names_->uses.push_back({K::kWhat, K::kDefinedBy, j.string(), {file_, names_->text.keep(p)}});
         }
     }
 
@@ -434,7 +533,8 @@ private:
     SceneNames* names_;
     std::vector<Frame> frames_;
     std::string path_;                    // the JSON pointer being read
-    std::vector<const char*> consumed_;  // field names of the open frames
+    std::vector<const char*> consumed_;  // the field names of an object with an unknown key
+    bool collecting_ = false;            // visit() lists names into consumed_, reading nothing
 };
 
 

@@ -48,46 +48,88 @@ static_assert(std::is_trivially_copyable_v<JsonValue> && std::is_trivially_destr
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The values of the containers still open, innermost last: a stack that
+// grows by doubling and is never shrunk, its room raw (values are made in
+// place and copied out whole).
+class ValueStack {
+public:
+    ValueStack() = default;
+    ValueStack(const ValueStack&) = delete;
+    ValueStack& operator=(const ValueStack&) = delete;
+    ~ValueStack() { ::operator delete(base_); }
+
+    size_t size() const { return size_t(top_ - base_); }
+    JsonValue& operator[](size_t i) const { return base_[i]; }
+    JsonValue& back() const { return top_[-1]; }
+    void dropTo(size_t n) { top_ = base_ + n; }
+    JsonValue& push() {
+        if (top_ == end_) grow();
+        return *new (top_++) JsonValue;
+    }
+
+private:
+    void grow() {
+        const size_t n = size(), room = n ? n * 2 : 256;
+        auto* bigger = static_cast<JsonValue*>(::operator new(room * sizeof(JsonValue)));
+        if (n) std::memcpy(static_cast<void*>(bigger), base_, n * sizeof(JsonValue));
+        ::operator delete(base_);
+        base_ = bigger;
+        top_ = bigger + n;
+        end_ = bigger + room;
+    }
+    JsonValue* base_ = nullptr;
+    JsonValue* top_ = nullptr;
+    JsonValue* end_ = nullptr;
+};
+
 }  // namespace
 
+// The text is a std::string, so a NUL follows its last byte: a test for a
+// particular character needs no test for the end first. The place being read
+// is a local of run(), handed to the helpers inlined into it by reference and
+// to the others by value: kept in a register, not reloaded after every store.
 class JsonParser {
 public:
     JsonParser(JsonDocument& doc, size_t maxStringBytes)
-        : doc_(doc), begin_(doc.text_.data()), p_(begin_), end_(begin_ + doc.text_.size()),
+        : doc_(doc), begin_(doc.text_.data()), end_(begin_ + doc.text_.size()),
           maxString_(std::min<size_t>(maxStringBytes, JsonValue::kMaxKeyLength)) {}
 
     void run() {
-        if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
+        const char* p = begin_;
+        if (end_ - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
         for (;;) {
             // A value is due.
-            skipSpace();
-            if (p_ >= end_) fail("unexpected end of the text, expected a value");
-            switch (*p_) {
+            skipSpace(p);
+            if (p >= end_) failAt(p, "unexpected end of the text, expected a value");
+            switch (*p) {
                 case '{':
-                    ++p_;
+                    ++p;
                     open_.push_back(Open{stack_.size(), true, pendingKey_, nullptr});
-                    skipSpace();
-                    if (p_ < end_ && *p_ == '}') {
-                        ++p_;
+                    skipSpace(p);
+                    if (*p == '}') {
+                        ++p;
                         close();
-                        if (afterValue()) return;
+                        if (!(p = afterValue(p))) return;
                         continue;
                     }
-                    if (readKey()) return;
+                    p = readKey(p);
                     continue;
                 case '[':
-                    ++p_;
+                    ++p;
                     open_.push_back(Open{stack_.size(), false, pendingKey_, nullptr});
                     pendingKey_ = {};  // an array's items have none
-                    skipSpace();
-                    if (p_ < end_ && *p_ == ']') {
-                        ++p_;
+                    skipSpace(p);
+                    if (*p == ']') {
+                        ++p;
                         close();
-                        if (afterValue()) return;
+                        if (!(p = afterValue(p))) return;
+                        continue;
                     }
+                    if (numberStarts(*p) && !(p = numbers(p))) return;
                     continue;
                 case '"': {
-                    std::string_view s = readString();
+                    std::string_view s;
+                    p = readString(p, s);
                     if (s.size() > maxString_) tooLong(pointer(true), "a string");
                     JsonValue& v = slot();
                     v.setKind(JsonKind::String);
@@ -96,28 +138,28 @@ public:
                     break;
                 }
                 case 't': {
-                    literal("true", 4);
+                    p = literal(p, "true", 4);
                     JsonValue& v = slot();
                     v.setKind(JsonKind::Boolean);
                     v.b_ = true;
                     break;
                 }
                 case 'f': {
-                    literal("false", 5);
+                    p = literal(p, "false", 5);
                     JsonValue& v = slot();
                     v.setKind(JsonKind::Boolean);
                     v.b_ = false;
                     break;
                 }
-                case 'n': literal("null", 4); slot(); break;
+                case 'n': p = literal(p, "null", 4); slot(); break;
                 default:
-                    if (*p_ == '-' || isDigit(*p_)) {
-                        readNumber(slot());
+                    if (numberStarts(*p)) {
+                        p = readNumber(p, slot());
                         break;
                     }
-                    fail("unexpected " + shown(p_, end_) + ", expected a value");
+                    failAt(p, "unexpected " + shown(p, end_) + ", expected a value");
             }
-            if (afterValue()) return;
+            if (!(p = afterValue(p))) return;
         }
     }
 
@@ -129,7 +171,23 @@ private:
         std::unique_ptr<std::unordered_set<std::string_view>> keys;  // a large object's keys
     };
 
-    [[noreturn]] void fail(const std::string& what) const { failAt(p_, what); }
+    static bool numberStarts(char c) { return c == '-' || isDigit(c); }
+
+    // An array's numbers from p (the first one's start) while numbers follow
+    // commas: vectors, colours and outlines are most of a scene's arrays, and
+    // their items skip the walk's dispatch. Whatever else comes is left to the
+    // walk as it is, from the place returned: null when that ended the document.
+    ERA_JSON_INLINE const char* numbers(const char* p) {
+        for (;;) {
+            p = readNumber(p, slot());
+            skipSpace(p);
+            if (*p != ',') return afterValue(p);
+            ++p;
+            skipSpace(p);
+            if (!numberStarts(*p)) return p;
+        }
+    }
+
     [[noreturn]] void failAt(const char* at, const std::string& what) const {
         at = std::min(at, end_);
         size_t line = 0, column = 0;
@@ -165,61 +223,74 @@ private:
     static uint64_t zeroBytes(uint64_t w) { return (w - kOnes) & ~w & kHighs; }
 
     // Scene files are indented: runs of spaces go eight at a time.
-    void skipSpace() {
-        if (p_ < end_ && !isSpace(*p_)) return;  // most often: nothing to skip
-        while (end_ - p_ >= 8) {
-            const uint64_t notSpace = word(p_) ^ (kOnes * ' ');
+    [[gnu::always_inline]] void skipSpace(const char*& p) const {
+        // Most often nothing to skip: every byte above ' ' is no space, and the
+        // end (the text's terminating NUL) is below it.
+        if (static_cast<unsigned char>(*p) > ' ') return;
+        // Next most often one space, after a colon or a comma (p[1] is at
+        // most the NUL).
+        if (*p == ' ' && static_cast<unsigned char>(p[1]) > ' ') {
+            ++p;
+            return;
+        }
+        p = skipSpaceFrom(p);
+    }
+    const char* skipSpaceFrom(const char* p) const {
+        while (end_ - p >= 8) {
+            const uint64_t notSpace = word(p) ^ (kOnes * ' ');
             if (notSpace == 0) {
-                p_ += 8;
+                p += 8;
                 continue;
             }
-            p_ += size_t(__builtin_ctzll(notSpace)) >> 3;
-            if (!isSpace(*p_)) return;
-            ++p_;
+            p += size_t(__builtin_ctzll(notSpace)) >> 3;
+            if (!isSpace(*p)) return p;
+            ++p;
         }
-        while (p_ < end_ && isSpace(*p_)) ++p_;
+        while (p < end_ && isSpace(*p)) ++p;
+        return p;
     }
 
     // A new value, made in place (filled field by field, then copied whole
     // only when its container closes), under the member key that is due.
-    JsonValue& slot() {
-        if (stack_.size() == stack_.capacity()) stack_.reserve(stack_.empty() ? 256 : stack_.size() * 2);
-        JsonValue& v = stack_.emplace_back();
+    [[gnu::always_inline]] JsonValue& slot() {
+        JsonValue& v = stack_.push();
         v.key_ = pendingKey_.data();
         v.setKeyLength(pendingKey_.size());
         return v;
     }
 
-    // After a value: true when it was the whole document.
-    bool afterValue() {
+    // After a value: the place where the next value is due, or null when it
+    // was the whole document.
+    ERA_JSON_INLINE const char* afterValue(const char* p) {
         for (;;) {
-            skipSpace();
+            skipSpace(p);
             if (open_.empty()) {
-                if (p_ != end_) fail("unexpected " + shown(p_, end_) + " after the end of the document");
+                if (p != end_) failAt(p, "unexpected " + shown(p, end_) + " after the end of the document");
                 doc_.root_ = stack_.back();
-                return true;
+                return nullptr;
             }
             const bool object = open_.back().object;
-            if (p_ < end_ && *p_ == ',') {
-                ++p_;
-                if (object) return readKey();
+            if (*p == ',') {
+                ++p;
+                if (object) return readKey(p);
                 pendingKey_ = {};
-                return false;
+                return p;
             }
-            if (p_ < end_ && *p_ == (object ? '}' : ']')) {
-                ++p_;
+            if (*p == (object ? '}' : ']')) {
+                ++p;
                 close();
                 continue;
             }
-            fail("unexpected " + shown(p_, end_) + (object ? ", expected ',' or '}'" : ", expected ',' or ']'"));
+            failAt(p, "unexpected " + shown(p, end_) + (object ? ", expected ',' or '}'" : ", expected ',' or ']'"));
         }
     }
 
-    // A member's key and its colon; the value follows. Never the document's end.
-    bool readKey() {
-        skipSpace();
-        if (p_ >= end_ || *p_ != '"') fail("unexpected " + shown(p_, end_) + ", expected a key in quotes");
-        std::string_view key = readString();
+    // A member's key and its colon; the place of the value that follows returned.
+    ERA_JSON_INLINE const char* readKey(const char* p) {
+        skipSpace(p);
+        if (*p != '"') failAt(p, "unexpected " + shown(p, end_) + ", expected a key in quotes");
+        std::string_view key;
+        p = readString(p, key);
         Open& o = open_.back();
         pendingKey_ = {};
         if (key.size() > maxString_) tooLong(pointer(false), "a key");
@@ -235,15 +306,15 @@ private:
                 o.keys->insert(key);
             }
         }
-        if (!fresh) {
-            throw JsonRefusal(pointer(false) + "/" + std::string(key),
-                              "the key \"" + std::string(key) + "\" appears twice in one object");
-        }
-        skipSpace();
-        if (p_ >= end_ || *p_ != ':') fail("unexpected " + shown(p_, end_) + ", expected ':' after a key");
-        ++p_;
+        if (!fresh) twice(key);
+        skipSpace(p);
+        if (*p != ':') failAt(p, "unexpected " + shown(p, end_) + ", expected ':' after a key");
         pendingKey_ = key;
-        return false;
+        return p + 1;
+    }
+    [[noreturn]] void twice(std::string_view key) const {
+        throw JsonRefusal(pointer(false) + "/" + std::string(key),
+                          "the key \"" + std::string(key) + "\" appears twice in one object");
     }
 
     void close() {
@@ -251,8 +322,18 @@ private:
         const size_t n = stack_.size() - o.first;
         const JsonKind kind = o.object ? JsonKind::Object : JsonKind::Array;
         JsonValue* items = allocate(n);
-        if (n) std::memcpy(static_cast<void*>(items), &stack_[o.first], n * sizeof(JsonValue));
-        stack_.resize(o.first);
+        void* to = items;
+        const JsonValue* from = n ? &stack_[o.first] : nullptr;
+        // Vectors and colours have a few items: copied without a call.
+        switch (n) {
+            case 0: break;
+            case 1: std::memcpy(to, from, sizeof(JsonValue)); break;
+            case 2: std::memcpy(to, from, 2 * sizeof(JsonValue)); break;
+            case 3: std::memcpy(to, from, 3 * sizeof(JsonValue)); break;
+            case 4: std::memcpy(to, from, 4 * sizeof(JsonValue)); break;
+            default: std::memcpy(to, from, n * sizeof(JsonValue));
+        }
+        stack_.dropTo(o.first);
         pendingKey_ = o.key;
         open_.pop_back();
         JsonValue& v = slot();
@@ -278,11 +359,12 @@ private:
         return out;
     }
 
-    void literal(const char* word, size_t length) {
+    // `word` at p, the place past it returned.
+    const char* literal(const char* p, const char* word, size_t length) const {
         for (size_t i = 0; i < length; ++i) {
-            if (p_ + i >= end_ || p_[i] != word[i]) failAt(p_ + i, "unexpected " + shown(p_ + i, end_) + " in " + word);
+            if (p + i >= end_ || p[i] != word[i]) failAt(p + i, "unexpected " + shown(p + i, end_) + " in " + word);
         }
-        p_ += length;
+        return p + length;
     }
 
     // The JSON pointer of the innermost open value; with `pending`, of the
@@ -303,9 +385,10 @@ private:
         return out;
     }
 
-    // One UTF-8 sequence at p_ (its lead byte at or above 0x80), checked.
-    void utf8() {
-        const unsigned char c = static_cast<unsigned char>(*p_);
+    // One UTF-8 sequence at p (its lead byte at or above 0x80), checked; the
+    // place past it returned.
+    const char* utf8(const char* p) const {
+        const unsigned char c = static_cast<unsigned char>(*p);
         int more = 0;
         unsigned char lo = 0x80, hi = 0xBF;
         if (c >= 0xC2 && c <= 0xDF) {
@@ -319,16 +402,16 @@ private:
             if (c == 0xF0) lo = 0x90;
             if (c == 0xF4) hi = 0x8F;
         } else {
-            fail("ill-formed UTF-8 in a string");
+            failAt(p, "ill-formed UTF-8 in a string");
         }
         for (int i = 1; i <= more; ++i) {
-            if (p_ + i >= end_) failAt(p_ + i, "unexpected end of the text inside a string");
-            const unsigned char b = static_cast<unsigned char>(p_[i]);
-            if (b < lo || b > hi) failAt(p_ + i, "ill-formed UTF-8 in a string");
+            if (p + i >= end_) failAt(p + i, "unexpected end of the text inside a string");
+            const unsigned char b = static_cast<unsigned char>(p[i]);
+            if (b < lo || b > hi) failAt(p + i, "ill-formed UTF-8 in a string");
             lo = 0x80;
             hi = 0xBF;
         }
-        p_ += more + 1;
+        return p + more + 1;
     }
 
     unsigned hex4(const char* at) const {
@@ -346,60 +429,61 @@ private:
         return v;
     }
 
-    // A string at p_ (its opening quote); p_ ends past the closing one. Points
-    // into the text unless it had escapes.
-    std::string_view readString() {
-        const char* start = ++p_;
+    // A string at p (its opening quote) into `out`, the place past the closing
+    // one returned. Points into the text unless it had escapes.
+    ERA_JSON_INLINE const char* readString(const char* p, std::string_view& out) {
+        const char* start = ++p;
         for (;;) {
             // Eight plain bytes at a time: none a quote, a backslash, a control
             // character or part of a UTF-8 sequence.
-            while (end_ - p_ >= 8) {
-                const uint64_t w = word(p_);
+            while (end_ - p >= 8) {
+                const uint64_t w = word(p);
                 const uint64_t special = zeroBytes(w ^ (kOnes * '"')) | zeroBytes(w ^ (kOnes * '\\')) |
                                          ((w - kOnes * 0x20) & ~w & kHighs) | (w & kHighs);
                 if (special) {
-                    p_ += size_t(__builtin_ctzll(special)) >> 3;
+                    p += size_t(__builtin_ctzll(special)) >> 3;
                     break;
                 }
-                p_ += 8;
+                p += 8;
             }
-            if (p_ >= end_) fail("unexpected end of the text inside a string");
-            const unsigned char c = static_cast<unsigned char>(*p_);
+            if (p >= end_) failAt(p, "unexpected end of the text inside a string");
+            const unsigned char c = static_cast<unsigned char>(*p);
             if (c == '"') {
-                std::string_view s(start, size_t(p_ - start));
-                ++p_;
-                return s;
+                out = std::string_view(start, size_t(p - start));
+                return p + 1;
             }
             if (c == '\\') break;
-            if (c < 0x20) fail("a control character inside a string (write it as an escape such as \\n)");
-            if (c >= 0x80) {
-                utf8();
-            } else {
-                ++p_;
-            }
+            if (c < 0x20) failAt(p, "a control character inside a string (write it as an escape such as \\n)");
+            p = c >= 0x80 ? utf8(p) : p + 1;
         }
-        scratch_.assign(start, size_t(p_ - start));
+        return readEscaped(p, start, out);
+    }
+
+    // The rest of a string from its first escape at p, `start` its first
+    // byte, decoded into `out`; the place past the closing quote returned.
+    const char* readEscaped(const char* p, const char* start, std::string_view& out) {
+        scratch_.assign(start, size_t(p - start));
         for (;;) {
-            if (p_ >= end_) fail("unexpected end of the text inside a string");
-            const unsigned char c = static_cast<unsigned char>(*p_);
+            if (p >= end_) failAt(p, "unexpected end of the text inside a string");
+            const unsigned char c = static_cast<unsigned char>(*p);
             if (c == '"') {
-                ++p_;
+                ++p;
                 break;
             }
-            if (c < 0x20) fail("a control character inside a string (write it as an escape such as \\n)");
+            if (c < 0x20) failAt(p, "a control character inside a string (write it as an escape such as \\n)");
             if (c >= 0x80) {
-                const char* from = p_;
-                utf8();
-                scratch_.append(from, size_t(p_ - from));
+                const char* from = p;
+                p = utf8(p);
+                scratch_.append(from, size_t(p - from));
                 continue;
             }
             if (c != '\\') {
                 scratch_ += char(c);
-                ++p_;
+                ++p;
                 continue;
             }
-            if (p_ + 1 >= end_) failAt(p_ + 1, "unexpected end of the text inside a string");
-            const char e = p_[1];
+            if (p + 1 >= end_) failAt(p + 1, "unexpected end of the text inside a string");
+            const char e = p[1];
             switch (e) {
                 case '"': scratch_ += '"'; break;
                 case '\\': scratch_ += '\\'; break;
@@ -410,9 +494,9 @@ private:
                 case 'r': scratch_ += '\r'; break;
                 case 't': scratch_ += '\t'; break;
                 case 'u': {
-                    unsigned code = hex4(p_ + 2);
-                    const char* next = p_ + 6;
-                    if (code >= 0xDC00 && code <= 0xDFFF) failAt(p_, "a lone low surrogate (\\uDC00 to \\uDFFF)");
+                    unsigned code = hex4(p + 2);
+                    const char* next = p + 6;
+                    if (code >= 0xDC00 && code <= 0xDFFF) failAt(p, "a lone low surrogate (\\uDC00 to \\uDFFF)");
                     if (code >= 0xD800 && code <= 0xDBFF) {
                         if (end_ - next < 2 || next[0] != '\\' || next[1] != 'u') {
                             failAt(next, "a high surrogate must be followed by a low one (\\uDC00 to \\uDFFF)");
@@ -439,58 +523,65 @@ private:
                         scratch_ += char(0x80 | ((code >> 6) & 0x3F));
                         scratch_ += char(0x80 | (code & 0x3F));
                     }
-                    p_ = next;
+                    p = next;
                     continue;
                 }
-                default: failAt(p_, "an unknown escape \\" + (e >= 0x21 && e < 0x7f ? std::string(1, e) : shown(p_ + 1, end_)));
+                default: failAt(p, "an unknown escape \\" + (e >= 0x21 && e < 0x7f ? std::string(1, e) : shown(p + 1, end_)));
             }
-            p_ += 2;
+            p += 2;
         }
-        if (scratch_.size() > maxString_) return scratch_;  // refused by the caller: never kept
+        if (scratch_.size() > maxString_) {  // refused by the caller: never kept
+            out = scratch_;
+            return p;
+        }
         char* kept = nullptr;
         if (!scratch_.empty()) {
             doc_.strings_.emplace_back(new char[scratch_.size()]);
             kept = doc_.strings_.back().get();
             std::memcpy(kept, scratch_.data(), scratch_.size());
         }
-        return {kept ? kept : "", scratch_.size()};
+        out = {kept ? kept : "", scratch_.size()};
+        return p;
     }
 
-    // A number at p_, as the grammar has it; its value exact or nearest. The
+    // A number at p, as the grammar has it; its value exact or nearest. The
     // digits are summed as they are scanned (wrapping past 19 digits, when the
     // sum is not used).
-    void readNumber(JsonValue& v) {
-        const char* start = p_;
-        const bool negative = *p_ == '-';
-        if (negative) ++p_;
-        if (p_ >= end_ || !isDigit(*p_)) fail("unexpected " + shown(p_, end_) + ", expected a digit");
+    // The place past it returned.
+    ERA_JSON_INLINE const char* readNumber(const char* p, JsonValue& v) {
+        const char* start = p;
+        const bool negative = *p == '-';
+        if (negative) ++p;
+        if (!isDigit(*p)) failAt(p, "unexpected " + shown(p, end_) + ", expected a digit");
         uint64_t mantissa = 0;
-        const char* whole = p_;
-        if (*p_ == '0') {
-            ++p_;
+        const char* whole = p;
+        if (*p == '0') {
+            ++p;
         } else {
-            while (p_ < end_ && isDigit(*p_)) mantissa = mantissa * 10 + uint64_t(*p_++ - '0');
+            do mantissa = mantissa * 10 + uint64_t(*p++ - '0');
+            while (isDigit(*p));
         }
-        const char* wholeEnd = p_;
-        const char* fraction = p_;
-        const char* fractionEnd = p_;
-        if (p_ < end_ && *p_ == '.') {
-            fraction = ++p_;
-            if (p_ >= end_ || !isDigit(*p_)) fail("unexpected " + shown(p_, end_) + ", expected a digit after '.'");
-            while (p_ < end_ && isDigit(*p_)) mantissa = mantissa * 10 + uint64_t(*p_++ - '0');
-            fractionEnd = p_;
+        const char* wholeEnd = p;
+        const char* fraction = p;
+        const char* fractionEnd = p;
+        if (*p == '.') {
+            fraction = ++p;
+            if (!isDigit(*p)) failAt(p, "unexpected " + shown(p, end_) + ", expected a digit after '.'");
+            do mantissa = mantissa * 10 + uint64_t(*p++ - '0');
+            while (isDigit(*p));
+            fractionEnd = p;
         }
         bool hasExponent = false;
         int exponent = 0;
-        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+        if ((*p | 0x20) == 'e') {
             hasExponent = true;
-            ++p_;
+            ++p;
             bool minus = false;
-            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) minus = *p_++ == '-';
-            if (p_ >= end_ || !isDigit(*p_)) fail("unexpected " + shown(p_, end_) + ", expected a digit in the exponent");
-            while (p_ < end_ && isDigit(*p_)) {
-                if (exponent < 100000) exponent = exponent * 10 + (*p_ - '0');
-                ++p_;
+            if (*p == '+' || *p == '-') minus = *p++ == '-';
+            if (!isDigit(*p)) failAt(p, "unexpected " + shown(p, end_) + ", expected a digit in the exponent");
+            while (isDigit(*p)) {
+                if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+                ++p;
             }
             if (minus) exponent = -exponent;
         }
@@ -510,12 +601,12 @@ private:
             if (fits && !negative) {
                 v.setKind(JsonKind::Unsigned);
                 v.u_ = value;
-                return;
+                return p;
             }
             if (fits && value <= uint64_t(INT64_MAX) + 1) {
                 v.setKind(JsonKind::Integer);
                 v.i_ = value == uint64_t(INT64_MAX) + 1 ? INT64_MIN : -int64_t(value);
-                return;
+                return p;
             }
         }
         v.setKind(JsonKind::Float);
@@ -527,25 +618,29 @@ private:
                 double d = double(mantissa);
                 d = scale < 0 ? d / kPow10[-scale] : d * kPow10[scale];
                 v.d_ = negative ? -d : d;
-                return;
+                return p;
             }
         }
-        scratch_.assign(start, size_t(p_ - start));
+        v.d_ = slowNumber(start, p);
+        return p;
+    }
+    // The number from `start` to `end` as the C library reads it.
+    double slowNumber(const char* start, const char* end) {
+        scratch_.assign(start, size_t(end - start));
         const double d = std::strtod(scratch_.c_str(), nullptr);
         if (std::isinf(d)) {
             size_t line = 0, column = 0;
             place(start, line, column);
             throw JsonSyntaxError(size_t(start - begin_), line, column, "number out of range: " + scratch_);
         }
-        v.d_ = d;
+        return d;
     }
 
     JsonDocument& doc_;
     const char* begin_;
-    const char* p_;
     const char* end_;
     size_t maxString_;
-    std::vector<JsonValue> stack_;
+    ValueStack stack_;
     std::vector<Open> open_;
     std::string_view pendingKey_;  // the key of the member whose value is due
     std::string scratch_;

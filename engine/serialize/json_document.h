@@ -27,6 +27,14 @@
 #include <string_view>
 #include <vector>
 
+// Hot steps of reading, made part of their callers where code size costs
+// little; in the browser, where every byte is downloaded, the compiler decides.
+#ifdef __EMSCRIPTEN__
+#define ERA_JSON_INLINE
+#else
+#define ERA_JSON_INLINE [[gnu::always_inline]]
+#endif
+
 namespace era {
 
 enum class JsonKind : uint8_t { Null, Boolean, Integer, Unsigned, Float, String, Array, Object };
@@ -66,8 +74,9 @@ public:
         }
         return nullptr;
     }
-    // key() == k, the length and first byte compared before the rest.
-    bool hasKey(std::string_view k) const {
+    // key() == k, the length and first byte compared before the rest; made
+    // inline, a field name's known length compares without a call.
+    ERA_JSON_INLINE bool hasKey(std::string_view k) const {
         return keyLength_() == k.size() && (k.empty() || (key_[0] == k[0] && std::memcmp(key_, k.data(), k.size()) == 0));
     }
     bool contains(std::string_view key) const { return find(key) != nullptr; }

@@ -21,13 +21,6 @@
 
 namespace era {
 
-bool jsonToFloat(const JsonValue& j, float& out) {
-    double d = j.number();
-    if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max())) return false;
-    out = static_cast<float>(d);
-    return true;
-}
-
 void JsonFieldReader::read(const JsonValue& j, const std::string& p, glm::quat& v,
                            const char*) {
     glm::vec3 euler;
@@ -52,13 +45,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // A folder as one spelling: absolute, normalised, without a trailing separator.
+fs::path withoutTrailingSeparator(fs::path p) {
+    if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
+    return p;
+}
 fs::path folderPath(const std::string& dir) {
     std::error_code ec;
     fs::path p = fs::absolute(dir.empty() ? "." : dir, ec);
     if (ec) p = dir;
-    p = p.lexically_normal();
-    if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
-    return p;
+    return withoutTrailingSeparator(p.lexically_normal());
 }
 
 // The root itself counts as inside: naming it is a folder, not an escape.
@@ -143,6 +138,9 @@ struct Builder {
     const SceneFiles& files;
     fs::path contentRoot;
     BuiltScene scene;
+    // The included files' documents, kept to the end: references and names
+    // read from them are views into their text.
+    std::vector<std::shared_ptr<const JsonDocument>> documents;
     JsonFieldReader::PendingRefs refs;
     SceneNames names;
     bool namesDefinedElsewhere = false;
@@ -262,7 +260,12 @@ struct Builder {
                 }
                 std::filesystem::path included = std::filesystem::path(baseDir) / named;
                 std::string incPath = included.lexically_normal().string();
-                if (!isInside(folderPath(incPath), contentRoot)) {
+                // Its absolute spelling, made once: the file's identity, and as a folder, where it lies.
+                std::error_code ec;
+                fs::path normal = fs::absolute(incPath, ec);
+                if (ec) normal = incPath;
+                normal = normal.lexically_normal();
+                if (!isInside(withoutTrailingSeparator(normal), contentRoot)) {
                     fail(file, where, "refused the included file " + named + ": it lies outside the content root " +
                                           rootText + " (set another with --content-root)");
                 }
@@ -270,7 +273,7 @@ struct Builder {
                     fail(file, where, "refused the included file " + named + ": a symbolic link leads outside the "
                                           "content root " + rootText + " (set another with --content-root)");
                 }
-                std::string key = identity(incPath);
+                const std::string key = normal.string();  // identity(incPath)
                 for (const auto& open : fileStack) {
                     if (open == key) fail(file, where, "includes itself (through " + incPath + ")");
                 }
@@ -287,6 +290,7 @@ struct Builder {
                     fail(file, where, "cannot open the included file " + incPath + (why.empty() ? "" : ": " + why));
                 }
                 countBytes(doc->text().size(), file, where);
+                documents.push_back(doc);
                 fileStack.push_back(key);
                 root(doc->root(), incPath, included.parent_path().string(), false);
                 fileStack.pop_back();
@@ -459,12 +463,20 @@ struct Builder {
     // The root by its name, then the rest of the path below it: a scene of many
     // roots costs one lookup per reference, not a walk over every root.
     GameObject* find(std::string_view path) {
-        auto it = rootNames.find(path.substr(0, path.find('/')));
-        if (it == rootNames.end()) return nullptr;
-        oneRoot.assign(1, it->second);
+        // References come in runs into one root (a character's bones): the last one found without a lookup.
+        const std::string_view rootName = path.substr(0, path.find('/'));
+        if (!lastRoot || rootName != lastRootName) {
+            auto it = rootNames.find(rootName);
+            if (it == rootNames.end()) return nullptr;
+            lastRoot = it->second;
+            lastRootName = rootName;
+        }
+        oneRoot.assign(1, lastRoot);
         return findByPath(oneRoot, path);
     }
     std::vector<GameObject*> oneRoot;
+    GameObject* lastRoot = nullptr;
+    std::string_view lastRootName;
 
     void resolve(const std::string& mainFile) {
         (void)mainFile;
@@ -477,10 +489,25 @@ struct Builder {
             std::string error = ref.assign(target);
             if (!error.empty()) throw SceneError(std::string(ref.file), std::string(ref.pointer), error);
         }
+        // Uses come in runs of one kind, often of one name: the last ones checked without a lookup.
+        const char* lastKind = nullptr;
+        const std::unordered_map<std::string_view, SceneNames::Place, SceneNames::ViewHash>* kindNames = nullptr;
+        std::string_view lastName;
+        bool lastKnown = false;
         for (const SceneNames::Use& use : names.uses) {
             if (namesDefinedElsewhere) break;
-            auto kind = names.defined.find(std::string_view(use.kind));
-            if (kind != names.defined.end() && kind->second.count(use.name)) continue;
+            if (use.kind != lastKind) {
+                auto kind = names.defined.find(std::string_view(use.kind));
+                kindNames = kind == names.defined.end() ? nullptr : &kind->second;
+                lastKind = use.kind;
+                lastKnown = false;
+            }
+            if (lastKnown && use.name == lastName) continue;
+            if (kindNames && kindNames->count(use.name)) {
+                lastName = use.name;
+                lastKnown = true;
+                continue;
+            }
             throw SceneError(std::string(use.place.file), std::string(use.place.pointer),
                              std::string("unknown ") + use.kind + " \"" + std::string(use.name) + "\" (no " +
                                  use.definedBy + " in the scene or its includes defines it)");

@@ -91,6 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "/objects/0/components/0/type", "unknown component type \"Nope\""},
         BadFile{"UnknownField", "unknown_field.scene.json", "unknown_field.scene.json",
                 "/objects/0/children/0/components/0/sped", "unknown field \"sped\""},
+        // Among fields that are read, before and after it; and inside a record, whose own fields alone count.
+        BadFile{"UnknownFieldAmongKnownOnes", "unknown_field_among_known.scene.json",
+                "unknown_field_among_known.scene.json", "/objects/0/components/0/ordre", "unknown field \"ordre\"",
+                true},
+        BadFile{"UnknownFieldInARecord", "unknown_record_field.scene.json", "unknown_record_field.scene.json",
+                "/objects/0/components/0/stats/hist", "unknown field \"hist\"", true},
         BadFile{"WrongKindOfValue", "wrong_kind.scene.json", "wrong_kind.scene.json",
                 "/objects/0/components/0/speed", "expected a number, got a string"},
         BadFile{"ReferenceToNoObject", "missing_ref.scene.json", "missing_ref.scene.json",
