@@ -20,15 +20,11 @@
 //   vs_base        base_startup_ms / startup_ms (bigger is better)
 // The iteration time is first_frame_ms.
 #include "app/runtime.h"
+#include "bench/quiet_run.h"
 #include "engine/core/log.h"
 #include "engine/serialize/scene_builder.h"
 
 #include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -36,32 +32,14 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs `argv` to its end with standard output and error thrown away; seconds taken.
+// Seconds a run of `args` takes, -1 if it could not be started.
 double timedRun(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return -1.0;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double s = std::chrono::duration<double>(Clock::now() - start).count();
-    posix_spawn_file_actions_destroy(&actions);
-    return s;
+    const bench::QuietRun run = bench::runQuietly(std::move(args));
+    return run.started ? run.seconds : -1.0;
 }
 
 void BM_StartUp(benchmark::State& state) {

@@ -16,13 +16,9 @@
 //   base_mib, base_over_floor_mib   its figures as above
 //   vs_base         base_mib / game_mib (bigger is better)
 // The iteration time is the game's level, in seconds.
-#include <benchmark/benchmark.h>
+#include "bench/quiet_run.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -30,39 +26,12 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-struct Run {
-    bool ok = false;
-    double peakMib = 0.0;
-    double seconds = 0.0;
-};
+using Run = bench::QuietRun;
 
 // Runs `args` to its end with its output thrown away: its peak resident memory.
-Run measuredRun(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    Run run;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    run.peakMib = double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-    return run;
-}
+Run measuredRun(std::vector<std::string> args) { return bench::runQuietly(std::move(args)); }
 
 void BM_WindowPeak(benchmark::State& state) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
@@ -84,7 +53,9 @@ void BM_WindowPeak(benchmark::State& state) {
     for (auto _ : state) {
         const Run floor = measuredRun({ERA_FLOOR_PROGRAM});
         const Run game = level(program);
-        const Run baseline = base.empty() ? Run{true} : level(base);
+        Run none;
+        none.started = none.ok = true;  // no baseline asked for: nothing failed
+        const Run baseline = base.empty() ? none : level(base);
         if (!floor.ok || !game.ok || !baseline.ok) {
             state.SkipWithError(!floor.ok ? "era-window-floor failed" : !game.ok ? "the game's window run failed"
                                                                                   : "the baseline's window run failed");

@@ -322,15 +322,20 @@ private:
             v = static_cast<E>(int(j.integer()));
             return true;
         }
-        if (j.is_string() && EnumNames<E>::names) {
-            const std::string_view s = j.string();
-            const char first = s.empty() ? '\0' : s[0];
-            for (int i = 0; i < EnumNames<E>::count; ++i) {
-                const char* name = EnumNames<E>::names[i];
-                if (name[0] == first && s == name) {
-                    v = static_cast<E>(i);
-                    return true;
-                }
+        return j.is_string() && enumFromName(j.string(), v);
+    }
+
+    // An enum value by its name, if it has one of that spelling.
+    template <class E>
+    static bool enumFromName(std::string_view s, E& v) {
+        if (!EnumNames<E>::names) return false;
+        const char first = s.empty() ? '\0' : s[0];
+        for (int i = 0; i < EnumNames<E>::count; ++i) {
+            // The first letter before the whole name: most names differ there.
+            const char* name = EnumNames<E>::names[i];
+            if (name[0] == first && s == name) {
+                v = static_cast<E>(i);
+                return true;
             }
         }
         return false;
@@ -426,16 +431,7 @@ private:
             return;
         }
         if (j.is_string() && EnumNames<E>::names) {
-            const std::string_view s = j.string();
-            const char first = s.empty() ? '\0' : s[0];
-            for (int i = 0; i < EnumNames<E>::count; ++i) {
-                // The first letter before the whole name: most names differ there.
-                const char* name = EnumNames<E>::names[i];
-                if (name[0] == first && s == name) {
-                    v = static_cast<E>(i);
-                    return;
-                }
-            }
+            if (enumFromName(j.string(), v)) return;
             fail(p, "unknown value \"" + std::string(j.string()) + "\"");
         }
         fail(p, std::string("expected a whole number or a name, got ") + jsonKindName(j));
