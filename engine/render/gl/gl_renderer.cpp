@@ -339,17 +339,18 @@ int flatKind(SpriteShape::Kind kind) {
     return kFlatRect;
 }
 
-// Normals of a scaled mesh: the cofactor matrix is the inverse transpose up to
-// a scale, and stays defined when a tween squashes an axis to zero.
-glm::mat3 normalMatrix(const glm::mat4& model) {
-    glm::vec3 a(model[0]), b(model[1]), c(model[2]);
-    glm::mat3 cof(glm::cross(b, c), glm::cross(c, a), glm::cross(a, b));
-    return glm::dot(a, glm::cross(b, c)) < 0.0f ? -cof : cof;
-}
-
 // A model that mirrors (a negative scale) turns its triangles' winding over.
 bool isMirrored(const glm::mat4& model) {
     return glm::dot(glm::vec3(model[0]), glm::cross(glm::vec3(model[1]), glm::vec3(model[2]))) < 0.0f;
+}
+
+// Normals of a scaled mesh: the cofactor matrix is the inverse transpose up to
+// a scale, and stays defined when a tween squashes an axis to zero; a mirroring
+// model turns it round, so normals keep pointing out.
+glm::mat3 normalMatrix(const glm::mat4& model) {
+    glm::vec3 a(model[0]), b(model[1]), c(model[2]);
+    glm::mat3 cof(glm::cross(b, c), glm::cross(c, a), glm::cross(a, b));
+    return isMirrored(model) ? -cof : cof;
 }
 
 // Winds every triangle counter-clockwise seen from the side its vertex normals
