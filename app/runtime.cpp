@@ -62,6 +62,10 @@ void Runtime::setFramesDrawn(bool drawn) {
     if (auto* render = engine_->findSystem<era::RenderSystem>()) render->framesDrawn = drawn;
 }
 
+void Runtime::meshShapes() {
+    if (auto* render = engine_->findSystem<era::RenderSystem>()) render->meshShapes();
+}
+
 void Runtime::step(double realDelta, const std::vector<era::PointerEvent>& pointer,
                    era::RenderFrame* render) {
     // Before the frame: the frame's cues are recorded under its number, and the

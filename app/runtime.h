@@ -69,6 +69,9 @@ public:
     // Frames are drawn unless told otherwise; a runtime whose frames nobody
     // draws (headless) leaves its scenes' shapes unmeshed (RenderSystem::framesDrawn).
     void setFramesDrawn(bool drawn);
+    // Meshes every shape of the scene not meshed yet (RenderSystem::meshShapes):
+    // after a load with frames not drawn, before frames are drawn again.
+    void meshShapes();
     // The scene as it is now, for drawing outside step() (a screenshot, a test).
     void render(era::RenderFrame& out) { engine_->buildRenderFrame(out); }
 

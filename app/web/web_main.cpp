@@ -141,6 +141,12 @@ void step() {
         era_page_first_frame();
         // Between frames, not inside one: the browser shows the first frame meanwhile.
         emscripten_async_call([](void*) { page->audio->loadEffects(); }, nullptr, 0);
+        emscripten_async_call(
+            [](void*) {
+                page->runtime->setFramesDrawn(true);
+                page->runtime->meshShapes();
+            },
+            nullptr, 0);
     }
 
     // The game may change its target frame rate; the loop follows it.
@@ -274,6 +280,9 @@ int main() {
     if (!seed.empty()) seedValue = std::strtoull(seed.c_str(), nullptr, 10);
     g.runtime = std::make_unique<app::Runtime>(
         app::Services{g.prefs.get(), g.analytics.get(), g.haptics.get(), g.audio.get()}, seedValue);
+    // The first frame meshes only the shapes it draws; the scene's others
+    // (templates, other eras' garments) are meshed right after it.
+    g.runtime->setFramesDrawn(false);
     try {
         g.runtime->load(app::mainScenePath());
     } catch (const era::SceneError& e) {

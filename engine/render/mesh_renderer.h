@@ -157,6 +157,10 @@ public:
     // A run that draws nothing (headless) skips that work, a few milliseconds
     // of a start; a frame extracted after all meshes its shapes as it goes.
     bool framesDrawn = true;
+    // Meshes every renderer's shape not meshed yet, as reserve() does when
+    // frames are drawn: for a start that let its first frame mesh only what
+    // it drew (the browser's), between the frames after it.
+    void meshShapes();
 
     WalkedList<MeshRenderer*> renderers;
     WalkedList<Camera*> cameras;

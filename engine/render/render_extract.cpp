@@ -13,12 +13,15 @@ glm::mat4 RenderSystem::shapeMatrix(const MeshRenderer& r, const glm::mat4& obje
     return glm::scale(glm::translate(objectToWorld, r.offset), r.scale);
 }
 
+void RenderSystem::meshShapes() {
+    // Templates' too: icons and later copies draw them.
+    for (const MeshRenderer* r : renderers) shapeOf(*r);
+}
+
 void RenderSystem::reserve() {
-    // Every renderer's shape (templates' too: icons and later copies draw them)
-    // is built and looked up now, so no frame makes a mesh or copies a name.
-    if (framesDrawn) {
-        for (const MeshRenderer* r : renderers) shapeOf(*r);
-    }
+    // Every renderer's shape is built and looked up now, so no frame makes a
+    // mesh or copies a name.
+    if (framesDrawn) meshShapes();
     textRoom_ = 1024;
     for (const TextMesh* label : worldTexts) textRoom_ += 2 * label->text().size();
 }
