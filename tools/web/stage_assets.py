@@ -10,6 +10,7 @@ fetched when a level starts; the notes) not at all.
 Only whitespace outside strings goes: every token, number and string stays
 byte for byte, so the loader reads the same values and reports the same paths.
 """
+import json
 import os
 import re
 import shutil
@@ -41,8 +42,12 @@ def main(src: str, dst: str) -> None:
             if name.endswith(".json"):
                 with open(path, encoding="utf-8", newline="") as f:
                     text = f.read()
+                small = minify(text)
+                # The package must hold what the game would read from the assets.
+                if json.loads(small) != json.loads(text):
+                    sys.exit(f"stage_assets.py: {rel} reads differently without its whitespace")
                 with open(out, "w", encoding="utf-8", newline="") as f:
-                    f.write(minify(text))
+                    f.write(small)
             else:
                 shutil.copyfile(path, out)
 
