@@ -55,9 +55,10 @@ namespace {
 
 constexpr const char* kStoragePrefix = "era-runway/";
 
-EM_JS(void, era_push_trace, (const char* line, int length), {
-    const entry = JSON.parse(UTF8ToString(line, length));
-    (window['eraTrace'] = window['eraTrace'] || []).push(entry);
+// `lines`: a JSON array of trace lines, read and appended in one go.
+EM_JS(void, era_push_trace, (const char* lines, int length), {
+    const trace = window['eraTrace'] = window['eraTrace'] || [];
+    for (const entry of JSON.parse(UTF8ToString(lines, length))) trace.push(entry);
 });
 
 EM_JS(char*, era_query, (const char* name), {
@@ -109,11 +110,35 @@ struct WebGame {
 
 WebGame* page = nullptr;
 
+// The trace's lines wait here as one JSON array and go to the page at the end
+// of each step: a frame that writes a hundred lines crosses into JavaScript once.
+std::string traceBatch;
+
+void traceLine(std::string_view line) {
+    traceBatch.push_back(traceBatch.empty() ? '[' : ',');
+    traceBatch.append(line.data(), line.size());
+}
+
+void flushTrace() {
+    if (traceBatch.empty()) return;
+    traceBatch.push_back(']');
+    era_push_trace(traceBatch.data(), int(traceBatch.size()));
+    traceBatch.clear();
+}
+
 int frameRate(const era::Engine& engine) {
     return engine.time.targetFrameRate > 0 ? engine.time.targetFrameRate : 60;
 }
 
+void frame();
+
+// One turn of the loop, whose trace lines then reach the page.
 void step() {
+    frame();
+    flushTrace();
+}
+
+void frame() {
     WebGame& g = *page;
     // ---- Input
     g.events = {};
@@ -256,7 +281,7 @@ int main() {
     WebGame& g = *page;
 
     // ---- Initialization
-    era::trace().openSink([](std::string_view line) { era_push_trace(line.data(), int(line.size())); });
+    era::trace().openSink([](std::string_view line) { traceLine(line); });
     era::KeyValueStorage& storage = era::browserLocalStorage();
     g.prefs = std::make_unique<era::LocalStoragePreferences>(storage, kStoragePrefix);
     g.analytics = std::make_unique<era::RecordingAnalytics>(
@@ -270,6 +295,7 @@ int main() {
     std::string reason;
     g.window = era::WebWindow::create({}, reason);
     if (!g.window) {
+        flushTrace();
         era_page_fail(reason.c_str());
         return 1;
     }
@@ -286,6 +312,7 @@ int main() {
     try {
         g.runtime->load(app::mainScenePath());
     } catch (const era::SceneError& e) {
+        flushTrace();
         era_page_fail(e.what());
         return 1;
     }
