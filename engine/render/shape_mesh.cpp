@@ -222,12 +222,19 @@ void buildLathe(const ShapeDef& d, MeshData& m) {
     const int n = latheSteps(d);
     const float count = d.waves.x, depth = count > 0.0f ? d.waves.y : 0.0f;
     const size_t ringSize = size_t(n) + 1;  // the seam is duplicated for clean indexing
+    // Every ring and cap turns through the same angles: their sines and the
+    // waves' widths once, not again for each ring.
+    struct Around {
+        float c, sn, w, dw;
+    };
+    std::vector<Around> turn(ringSize);
+    for (int s = 0; s <= n; ++s) {
+        float a = 2.0f * kPi * float(s % n) / float(n);
+        turn[size_t(s)] = {std::cos(a), std::sin(a), 1.0f + depth * std::cos(count * a),
+                           -depth * count * std::sin(count * a)};
+    }
     for (const Ring& ring : rings) {
-        for (int s = 0; s <= n; ++s) {
-            float a = 2.0f * kPi * float(s % n) / float(n);
-            float c = std::cos(a), sn = std::sin(a);
-            float w = 1.0f + depth * std::cos(count * a);
-            float dw = -depth * count * std::sin(count * a);
+        for (const auto [c, sn, w, dw] : turn) {
             glm::vec3 radial(c, 0.0f, sn), around(-sn, 0.0f, c);
             float r = ring.point.x * w;
             // The surface r(t) w(a) e_r + y(t) e_y: its normal, with the waves' tilt around.
@@ -253,10 +260,9 @@ void buildLathe(const ShapeDef& d, MeshData& m) {
         const glm::vec3 up(0.0f, facing, 0.0f);
         size_t centre = m.vertices.size();
         m.vertices.push_back({glm::vec3(0.0f, point.y, 0.0f), up});
-        for (int s = 0; s <= n; ++s) {
-            float a = 2.0f * kPi * float(s % n) / float(n);
-            float r = point.x * (1.0f + depth * std::cos(count * a));
-            m.vertices.push_back({glm::vec3(r * std::cos(a), point.y, r * std::sin(a)), up});
+        for (const Around& t : turn) {
+            float r = point.x * t.w;
+            m.vertices.push_back({glm::vec3(r * t.c, point.y, r * t.sn), up});
         }
         for (int s = 0; s < n; ++s) addTriangle(m, centre, centre + 1 + size_t(s), centre + 2 + size_t(s));
     };
