@@ -1,6 +1,6 @@
 // bake_font.cpp - bakes a TrueType font into a C++ include the renderer compiles in.
 //
-//   bake_font FONT.ttf OUT.inc [ATLAS.bin]
+//   bake_font FONT.ttf OUT.inc [ATLAS.png]
 //
 // Each glyph is stored as a signed distance field (stb_truetype's SDF), so one
 // small atlas stays crisp from a 20-pixel button label to a gate's text filling
@@ -9,16 +9,16 @@
 //   kAtlasWidth, kAtlasHeight               8-bit distance atlas, row 0 at the top
 //   kAtlasDeflated[]                        the atlas compressed: each pixel less the
 //                                           clamped gradient prediction l + u - ul
-//                                           (mod 256), raw deflate (zlib, level 9);
-//                                           with ATLAS.bin those bytes go to that file
-//                                           instead (the browser's asset package, so
-//                                           they are not in the .wasm) and the include
-//                                           has no array
+//                                           (mod 256), raw deflate (zlib, level 9)
 //   kEmPixels                               em size the glyphs were baked at
 //   kAscent, kDescent, kLineGap             font metrics in atlas pixels (descent < 0)
 //   kSdfOnEdge, kSdfPixelRange              value on the outline, and atlas pixels of
 //                                           distance from 0 to 255
 //   kGlyphs[], kKerns[]                     per-glyph boxes and advances; kerning pairs
+// With ATLAS.png the same pixels also go to an 8-bit grey PNG, which the browser
+// build serves beside its page: the browser decodes it natively, off the main
+// thread, while the module downloads. PNG's own row filters do the prediction's
+// work there; each row takes the one that deflates shortest after the rows before.
 // It runs on the build machine only (a host tool, also for the browser build).
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -93,11 +94,90 @@ bool writeFile(const char* path, const std::string& bytes) {
     return true;
 }
 
+void putU32(std::string& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += char((v >> shift) & 0xFF);
+}
+
+void putChunk(std::string& out, const char type[4], const std::string& data) {
+    putU32(out, uint32_t(data.size()));
+    std::string body(type, 4);
+    body += data;
+    out += body;
+    putU32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+}
+
+// A grey, 8-bit, non-interlaced PNG with no colour chunks (no gAMA, sRGB or
+// iCCP), so a browser has nothing to convert: it decodes to the bytes given.
+bool atlasPng(const std::vector<unsigned char>& px, int width, int height, std::string& png) {
+    auto at = [&](int x, int y) { return x < 0 || y < 0 ? 0 : int(px[size_t(y) * width + x]); };
+    auto paeth = [](int a, int b, int c) {
+        const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+        return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    };
+    auto filtered = [&](int type, int y) {
+        std::vector<unsigned char> row(size_t(width) + 1);
+        row[0] = (unsigned char)type;
+        for (int x = 0; x < width; ++x) {
+            const int a = at(x - 1, y), b = at(x, y - 1), c = at(x - 1, y - 1);
+            const int predicted = type == 1 ? a : type == 2 ? b : type == 3 ? (a + b) / 2 : type == 4 ? paeth(a, b, c) : 0;
+            row[size_t(x) + 1] = (unsigned char)((at(x, y) - predicted) & 0xFF);
+        }
+        return row;
+    };
+    std::vector<unsigned char> packed(compressBound(uLong(px.size() + size_t(height))) + 64);
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    z.next_out = packed.data();
+    z.avail_out = uInt(packed.size());
+    bool ok = true;
+    for (int y = 0; y < height && ok; ++y) {
+        // Each filter is tried on a copy of the stream so far, finished: the
+        // shortest whole stream wins the row.
+        std::vector<unsigned char> best;
+        uLong bestSize = 0;
+        for (int type = 0; type <= 4 && ok; ++type) {
+            std::vector<unsigned char> row = filtered(type, y);
+            std::vector<unsigned char> scratch(packed.size());
+            z_stream trial{};
+            ok = deflateCopy(&trial, &z) == Z_OK;
+            if (!ok) break;
+            trial.next_in = row.data();
+            trial.avail_in = uInt(row.size());
+            trial.next_out = scratch.data();
+            trial.avail_out = uInt(scratch.size());
+            ok = deflate(&trial, Z_FINISH) == Z_STREAM_END;
+            if (ok && (best.empty() || trial.total_out < bestSize)) {
+                best = std::move(row);
+                bestSize = trial.total_out;
+            }
+            deflateEnd(&trial);
+        }
+        if (!ok) break;
+        z.next_in = best.data();
+        z.avail_in = uInt(best.size());
+        ok = deflate(&z, Z_NO_FLUSH) == Z_OK && z.avail_in == 0;
+    }
+    ok = ok && deflate(&z, Z_FINISH) == Z_STREAM_END;
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    if (!ok) return false;
+
+    png = "\x89PNG\r\n\x1a\n";
+    std::string header;
+    putU32(header, uint32_t(width));
+    putU32(header, uint32_t(height));
+    header += std::string("\x08\x00\x00\x00\x00", 5);  // 8 bits, grey, deflate, filters per row, no interlace
+    putChunk(png, "IHDR", header);
+    putChunk(png, "IDAT", std::string(packed.begin(), packed.end()));
+    putChunk(png, "IEND", "");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: bake_font FONT.ttf OUT.inc [ATLAS.bin]\n");
+        std::fprintf(stderr, "usage: bake_font FONT.ttf OUT.inc [ATLAS.png]\n");
         return 2;
     }
     std::vector<unsigned char> ttf;
@@ -222,16 +302,22 @@ int main(int argc, char** argv) {
     packed.resize(z.total_out);
     deflateEnd(&z);
     out += "};\n";
+    // [[maybe_unused]]: the browser build reads the PNG and never this array,
+    // which is then not in its module.
+    out += "[[maybe_unused]] constexpr unsigned char kAtlasDeflated[] = {\n";
+    for (size_t i = 0; i < packed.size(); ++i) {
+        std::snprintf(line, sizeof line, "%u,", unsigned(packed[i]));
+        out += line;
+        if (i % 32 == 31) out += '\n';
+    }
+    out += "};\n";
     if (argc == 4) {
-        if (!writeFile(argv[3], std::string(packed.begin(), packed.end()))) return 1;
-    } else {
-        out += "constexpr unsigned char kAtlasDeflated[] = {\n";
-        for (size_t i = 0; i < packed.size(); ++i) {
-            std::snprintf(line, sizeof line, "%u,", unsigned(packed[i]));
-            out += line;
-            if (i % 32 == 31) out += '\n';
+        std::string png;
+        if (!atlasPng(atlas, kAtlasWidth, height, png)) {
+            std::fprintf(stderr, "bake_font: cannot compress the atlas as a PNG\n");
+            return 1;
         }
-        out += "};\n";
+        if (!writeFile(argv[3], png)) return 1;
     }
     return writeFile(argv[2], out) ? 0 : 1;
 }

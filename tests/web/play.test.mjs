@@ -17,6 +17,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import zlib from "node:zlib";
 import { chromium } from "playwright-core";
 
 const baseUrl = process.env.ERA_WEB_URL;
@@ -209,7 +210,7 @@ async function firstVisit(url) {
       failure: window.eraFailure,
       firstFrameMs: window.eraFirstFrameMs,
       steps: window.eraStartup,
-      downloaded: { js: done(".js"), wasm: done(".wasm"), data: done(".data") },
+      downloaded: { js: done(".js"), wasm: done(".wasm"), data: done(".data"), atlas: done(".png") },
     };
   });
   await page.close();
@@ -231,7 +232,8 @@ test("the first frame, beside an empty WebGL 2 page's from the same toolchain", 
   // Where the game's time goes, each step the median of its visits.
   const step = (f) => Math.round(median(game.map(f)));
   const breakdown = {
-    downloadsDoneAtMs: step((v) => Math.max(v.downloaded.js, v.downloaded.wasm, v.downloaded.data ?? 0)),
+    downloadsDoneAtMs: step((v) => Math.max(v.downloaded.js, v.downloaded.wasm, v.downloaded.data ?? 0,
+                                            v.downloaded.atlas ?? 0)),
     mainAtMs: step((v) => v.steps?.main),
     audioMs: step((v) => v.steps?.audio - v.steps?.main),
     rendererMs: step((v) => v.steps?.renderer - v.steps?.audio),
@@ -428,6 +430,80 @@ test("names upper-case in the browser build as the shared table of cases says", 
   });
   assert.deepEqual(wrong, []);
   await page.close();
+});
+
+// The pixels of an 8-bit grey PNG, through its row filters (as the baker writes it).
+function greyPngPixels(png) {
+  let width = 0, height = 0;
+  const idat = [];
+  for (let at = 8; at < png.length; at += 12 + png.readUInt32BE(at)) {
+    const type = png.toString("latin1", at + 4, at + 8), body = png.subarray(at + 8, at + 8 + png.readUInt32BE(at));
+    if (type === "IHDR") [width, height] = [body.readUInt32BE(0), body.readUInt32BE(4)];
+    if (type === "IDAT") idat.push(body);
+  }
+  const rows = zlib.inflateSync(Buffer.concat(idat));
+  const px = new Uint8Array(width * height);
+  const at = (x, y) => (x < 0 || y < 0 ? 0 : px[y * width + x]);
+  for (let y = 0; y < height; y++) {
+    const type = rows[y * (width + 1)];
+    for (let x = 0; x < width; x++) {
+      const a = at(x - 1, y), b = at(x, y - 1), c = at(x - 1, y - 1);
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const predicted = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][type];
+      px[y * width + x] = (rows[y * (width + 1) + 1 + x] + predicted) & 0xff;
+    }
+  }
+  return { width, height, px };
+}
+
+test("the font atlas reaches WebGL with the PNG's exact pixels, and without it the page says so", async () => {
+  // The texture the page's decoded image went into, read back from WebGL.
+  const page = await context.newPage();
+  await page.addInitScript(() => {
+    const upload = WebGL2RenderingContext.prototype.texImage2D;
+    WebGL2RenderingContext.prototype.texImage2D = function (...args) {
+      if (args[args.length - 1] instanceof ImageBitmap) {
+        window.atlasUpload = { texture: this.getParameter(this.TEXTURE_BINDING_2D), width: args[3], height: args[4] };
+      }
+      return upload.apply(this, args);
+    };
+  });
+  await openGame(page);
+  const uploaded = await page.evaluate(() => {
+    const gl = document.getElementById("canvas").getContext("webgl2");
+    const { texture, width, height } = window.atlasUpload;
+    const drawing = gl.getParameter(gl.FRAMEBUFFER_BINDING);
+    const fbo = gl.createFramebuffer();
+    gl.bindFramebuffer(gl.FRAMEBUFFER, fbo);
+    gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, texture, 0);
+    const rgba = new Uint8Array(width * height * 4);
+    gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
+    gl.bindFramebuffer(gl.FRAMEBUFFER, drawing);
+    gl.deleteFramebuffer(fbo);
+    return { width, height, red: Array.from(rgba.filter((_, i) => i % 4 === 0)) };
+  });
+  await page.close();
+  const png = Buffer.from(await (await fetch(new URL("font_atlas.png", baseUrl))).arrayBuffer());
+  const expected = greyPngPixels(png);
+  assert.deepEqual([uploaded.width, uploaded.height], [expected.width, expected.height]);
+  const differ = uploaded.red.reduce((n, v, i) => n + (v !== expected.px[i]), 0);
+  assert.equal(differ, 0, `${differ} of the atlas' texels differ from the PNG's pixels`);
+
+  // Missing, or not an image: the page's message, and no game drawn without text.
+  for (const reply of [{ status: 404, body: "" }, { status: 200, contentType: "image/png", body: "not a PNG" }]) {
+    const broken = await context.newPage();
+    await broken.route("**/font_atlas.png", (route) => route.fulfill(reply));
+    await broken.goto(baseUrl);
+    const message = broken.locator("#message");
+    await message.waitFor({ state: "visible", ...WAIT });
+    assert.match(await message.innerText(), /font/, `HTTP ${reply.status}`);
+    // Once the module is in, main would run at once if it did not wait for the atlas.
+    await broken.waitForFunction(() => window.Module?.HEAPU8 !== undefined, null, WAIT);
+    await broken.waitForTimeout(300);
+    assert.deepEqual(await broken.evaluate(() => [window.eraStartup?.main, window.eraFirstFrameMs]),
+                     [undefined, undefined], `HTTP ${reply.status}`);
+    await broken.close();
+  }
 });
 
 test("without WebGL 2 the page says so and does not load the game", async () => {

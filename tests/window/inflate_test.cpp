@@ -1,5 +1,6 @@
 // The renderer's own deflate decoder (it unpacks the font atlas) against zlib's
-// encoder, over every kind of block zlib writes, and against broken streams.
+// encoder, over every kind of block zlib writes, and against broken streams;
+// and the atlas it unpacks against the PNG the browser build gets instead.
 #include "engine/render/gl/font.h"
 #include "engine/render/gl/inflate.h"
 
@@ -7,6 +8,8 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -122,6 +125,62 @@ TEST(Inflate, TheBakedFontAtlasUnpacksToDistanceFields) {
     unsigned best = 0;
     for (int x = x0; x < x0 + (x1 - x0) / 3; ++x) best = std::max(best, unsigned(atlas.pixels[size_t(row) * atlas.width + x]));
     EXPECT_GT(best, onEdge) << "H's left stem";
+}
+
+// The browser draws with font_atlas.png, decoded by the browser itself: it must
+// be a plain grey PNG (no colour chunks a browser would convert by) whose pixels
+// are exactly the atlas the native builds compile in.
+TEST(Inflate, TheBrowsersPngHoldsTheCompiledInAtlas) {
+    std::vector<uint8_t> png;
+    if (std::FILE* f = std::fopen(ERA_FONT_ATLAS_PNG, "rb")) {
+        uint8_t buf[65536];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) png.insert(png.end(), buf, buf + n);
+        std::fclose(f);
+    }
+    ASSERT_GT(png.size(), 8u) << ERA_FONT_ATLAS_PNG;
+    ASSERT_EQ(std::string(png.begin(), png.begin() + 8), "\x89PNG\r\n\x1a\n");
+    auto be32 = [](const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; };
+    auto u32 = [&](size_t at) { return be32(&png[at]); };
+    std::string chunks;
+    std::vector<uint8_t> header, idat;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t length = u32(at);
+        ASSERT_LE(at + 12 + length, png.size());
+        const std::string type(png.begin() + long(at) + 4, png.begin() + long(at) + 8);
+        EXPECT_EQ(crc32(0, &png[at + 4], uInt(length + 4)), u32(at + 8 + length)) << type;
+        const uint8_t* body = &png[at + 8];
+        if (type == "IHDR") header.assign(body, body + length);
+        if (type == "IDAT") idat.insert(idat.end(), body, body + length);
+        if (chunks.empty() || chunks.substr(chunks.size() - 4) != type) chunks += type;
+        at += 12 + length;
+    }
+    EXPECT_EQ(chunks, "IHDRIDATIEND");
+    const FontAtlas atlas = fontAtlas();
+    ASSERT_EQ(header.size(), 13u);
+    const int width = int(be32(&header[0])), height = int(be32(&header[4]));
+    ASSERT_EQ(width, atlas.width);
+    ASSERT_EQ(height, atlas.height);
+    EXPECT_EQ(std::vector<uint8_t>(header.begin() + 8, header.end()), (std::vector<uint8_t>{8, 0, 0, 0, 0}))
+        << "8 bits, grey, no interlace";
+
+    std::vector<uint8_t> rows(size_t(width + 1) * size_t(height));
+    uLongf size = uLongf(rows.size());
+    ASSERT_EQ(uncompress(rows.data(), &size, idat.data(), uLong(idat.size())), Z_OK);
+    ASSERT_EQ(size, rows.size());
+    std::vector<uint8_t> px(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const uint8_t type = rows[size_t(y) * size_t(width + 1)];
+        ASSERT_LE(type, 4) << "row " << y;
+        for (int x = 0; x < width; ++x) {
+            auto at = [&](int ax, int ay) { return ax < 0 || ay < 0 ? 0 : int(px[size_t(ay) * width + ax]); };
+            const int a = at(x - 1, y), b = at(x, y - 1), c = at(x - 1, y - 1);
+            const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            const int predicted = type == 1 ? a : type == 2 ? b : type == 3 ? (a + b) / 2 : type == 4 ? paeth : 0;
+            px[size_t(y) * width + x] = uint8_t(rows[size_t(y) * size_t(width + 1) + 1 + size_t(x)] + predicted);
+        }
+    }
+    EXPECT_TRUE(px == atlas.pixels) << "the PNG's pixels differ from the compiled-in atlas";
 }
 
 }  // namespace

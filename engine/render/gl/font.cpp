@@ -1,9 +1,12 @@
 #include "engine/render/gl/font.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include "engine/render/gl/inflate.h"
+#endif
 
 #include <algorithm>
-#include <cstdio>
 
 namespace era {
 
@@ -91,28 +94,33 @@ void forEachLine(std::string_view text, Line&& fn) {
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+namespace {
+
+// The image is dropped once uploaded: WebGL keeps its own copy.
+EM_JS(int, era_upload_page_font_atlas, (unsigned texture, int width, int height), {
+    var image = Module['eraFontAtlas'];
+    if (!image || image.width != width || image.height != height) return 0;
+    GLctx.bindTexture(GLctx.TEXTURE_2D, GL.textures[texture]);
+    GLctx.texImage2D(GLctx.TEXTURE_2D, 0, GLctx.R8, width, height, 0, GLctx.RED, GLctx.UNSIGNED_BYTE, image);
+    if (image.close) image.close();
+    delete Module['eraFontAtlas'];
+    return 1;
+});
+
+}  // namespace
+
+bool uploadPageFontAtlas(unsigned texture) {
+    return era_upload_page_font_atlas(texture, kAtlasWidth, kAtlasHeight) != 0;
+}
+#else
 // The baker stores each pixel less the gradient prediction from its left, upper
 // and upper-left neighbours (mod 256), deflated: a distance field is nearly
 // planar, so what is left is mostly zeros and compresses several times better.
-// The browser build reads those bytes from its asset package, where the build
-// put them; natively they are compiled in.
 FontAtlas fontAtlas() {
     FontAtlas atlas;
     std::vector<unsigned char> px(size_t(kAtlasWidth) * kAtlasHeight);
-#ifdef ERA_FONT_ATLAS_FILE
-    std::vector<unsigned char> packed;
-    if (std::FILE* f = std::fopen(ERA_FONT_ATLAS_FILE, "rb")) {
-        if (std::fseek(f, 0, SEEK_END) == 0)
-            if (const long size = std::ftell(f); size > 0 && std::fseek(f, 0, SEEK_SET) == 0) {
-                packed.resize(size_t(size));
-                if (std::fread(packed.data(), 1, packed.size(), f) != packed.size()) packed.clear();
-            }
-        std::fclose(f);
-    }
-    if (!inflateRaw(packed.data(), packed.size(), px.data(), px.size())) return atlas;
-#else
     if (!inflateRaw(kAtlasDeflated, sizeof kAtlasDeflated, px.data(), px.size())) return atlas;
-#endif
     for (int y = 0; y < kAtlasHeight; ++y) {
         unsigned char* row = &px[size_t(y) * kAtlasWidth];
         const unsigned char* up = y > 0 ? row - kAtlasWidth : nullptr;
@@ -126,6 +134,7 @@ FontAtlas fontAtlas() {
     atlas.pixels = std::move(px);
     return atlas;
 }
+#endif
 
 float fontSdfOnEdge() { return kSdfOnEdge; }
 

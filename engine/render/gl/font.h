@@ -14,12 +14,20 @@
 
 namespace era {
 
+#ifdef __EMSCRIPTEN__
+// The browser build carries no atlas: the page has the browser decode
+// font_atlas.png (web/index.html) and leaves the image as Module.eraFontAtlas.
+// This makes it level 0 of `texture` (R8, from JavaScript: the pixels never
+// enter the module); false if the page has no image of the atlas' size.
+bool uploadPageFontAtlas(unsigned texture);
+#else
 struct FontAtlas {
     int width = 0, height = 0;
     std::vector<unsigned char> pixels;  // 8-bit distance, row 0 at the top
 };
 // Unpacks the atlas the program carries compressed; empty pixels if it does not unpack.
 FontAtlas fontAtlas();
+#endif
 
 // The atlas value on a glyph's outline (0..1).
 float fontSdfOnEdge();

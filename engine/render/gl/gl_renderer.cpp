@@ -572,7 +572,11 @@ struct GlRenderer::Impl {
         createFlatBuffers();
         gl.GenBuffers(1, &instanceVbo);
         if (!createFontTexture()) {
+#ifdef __EMSCRIPTEN__
+            error = "the page has no decoded font atlas of the program's size";
+#else
             error = "the font atlas built into the program does not unpack";
+#endif
             return false;
         }
 
@@ -667,6 +671,11 @@ struct GlRenderer::Impl {
     }
 
     bool createFontTexture() {
+#ifdef __EMSCRIPTEN__
+        gl.GenTextures(1, &fontTexture);
+        gl.BindTexture(GL_TEXTURE_2D, fontTexture);
+        if (!uploadPageFontAtlas(fontTexture)) return false;
+#else
         const FontAtlas atlas = fontAtlas();  // unpacked for the upload only
         if (atlas.pixels.empty()) return false;
         gl.GenTextures(1, &fontTexture);
@@ -674,6 +683,7 @@ struct GlRenderer::Impl {
         gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width, atlas.height, 0, GL_RED, GL_UNSIGNED_BYTE,
                       atlas.pixels.data());
+#endif
         gl.GenerateMipmap(GL_TEXTURE_2D);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
