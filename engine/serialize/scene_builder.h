@@ -67,9 +67,13 @@ public:
     // A file above `maxBytes` is refused unread.
     virtual bool read(const std::string& path, size_t maxBytes, std::string& text,
                       std::string& why) const = 0;
-    // Whether `path`, already lexically inside `root`, stays inside it once
-    // resolved as it would be opened (symbolic links followed).
-    virtual bool staysInside(const std::string& path, const std::string& root) const = 0;
+    // The content root `root` as staysInside compares with it (on the disk:
+    // its symbolic links followed). Asked once per build.
+    virtual std::string resolvedRoot(const std::string& root) const { return root; }
+    // Whether `path`, already lexically inside the content root, stays inside
+    // it once resolved as it would be opened (symbolic links followed);
+    // `resolvedRoot`: the root as resolvedRoot() gave it.
+    virtual bool staysInside(const std::string& path, const std::string& resolvedRoot) const = 0;
 };
 const SceneFiles& diskSceneFiles();
 
