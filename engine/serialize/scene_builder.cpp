@@ -215,12 +215,21 @@ public:
         out.racy = ns(now) - out.modifiedNs < kRacyNs;
         return true;
     }
-    std::string resolvedRoot(const std::string& root) const override {
-        return withoutTrailingSeparator(resolvedPath(root));
+    std::string resolvedFolder(const std::string& folder) const override {
+        return withoutTrailingSeparator(resolvedPath(folder));
     }
-    bool staysInside(const std::string& path, const std::string& resolvedRoot) const override {
-        const std::string real = resolvedPath(path);
-        return !real.empty() && isInside(real, resolvedRoot);
+    bool staysInside(const std::string& path, const std::string& realFolder,
+                     const std::string& realRoot) const override {
+        // In a folder already resolved, a name that is no link (or is not
+        // there) resolves to itself: one lstat, not a readlink per component.
+        const size_t cut = path.find_last_of('/');
+        const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+        struct stat st {};
+        const bool plainName = !realFolder.empty() && !name.empty() && name != "." && name != "..";
+        const bool noLink = plainName && (::lstat(path.c_str(), &st) == 0 ? !S_ISLNK(st.st_mode)
+                                                                           : errno == ENOENT || errno == ENOTDIR);
+        const std::string real = noLink ? lexicallyNormal(realFolder + "/" + name) : resolvedPath(path);
+        return !real.empty() && isInside(real, realRoot);
     }
 };
 
@@ -240,8 +249,11 @@ struct Builder {
     const ComponentRegistry& registry;
     const SceneFiles& files;
     std::string contentRoot;  // absolute, normalised
-    std::string realContentRoot;  // with its links followed (SceneFiles::resolvedRoot), once an include asks
-    bool contentRootResolved = false;
+    // Folders with their links followed (SceneFiles::resolvedFolder): the
+    // content root's, asked at the first include, and the last include's
+    // folder's, asked again only when an include lies in another.
+    std::string realRoot, lastFolder, lastRealFolder;
+    bool rootResolved = false, folderResolved = false;
     BuiltScene scene;
     // The included files' documents, kept to the end: references and names
     // read from them are views into their text.
@@ -374,11 +386,17 @@ struct Builder {
                     fail(file, where, "refused the included file " + named + ": it lies outside the content root " +
                                           rootText + " (set another with --content-root)");
                 }
-                if (!contentRootResolved) {
-                    realContentRoot = files.resolvedRoot(contentRoot);
-                    contentRootResolved = true;
+                const std::string folder = parentFolder(incPath);
+                if (!rootResolved) {
+                    realRoot = files.resolvedFolder(contentRoot);
+                    rootResolved = true;
                 }
-                if (!files.staysInside(incPath, realContentRoot)) {
+                if (!folderResolved || folder != lastFolder) {
+                    lastFolder = folder;
+                    lastRealFolder = files.resolvedFolder(folder.empty() ? "." : folder);
+                    folderResolved = true;
+                }
+                if (!files.staysInside(incPath, lastRealFolder, realRoot)) {
                     fail(file, where, "refused the included file " + named + ": a symbolic link leads outside the "
                                           "content root " + rootText + " (set another with --content-root)");
                 }
@@ -400,7 +418,7 @@ struct Builder {
                 countBytes(doc->text().size(), file, where);
                 documents.push_back(doc);
                 fileStack.push_back(key);
-                root(doc->root(), incPath, parentFolder(incPath), false);
+                root(doc->root(), incPath, folder, false);
                 fileStack.pop_back();
             }
         }
