@@ -221,13 +221,13 @@ public:
     bool staysInside(const std::string& path, const std::string& realFolder,
                      const std::string& realRoot) const override {
         // In a folder already resolved, a name that is no link (or is not
-        // there) resolves to itself: one lstat, not a readlink per component.
+        // there) resolves to itself: one readlink, not one per component.
         const size_t cut = path.find_last_of('/');
         const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-        struct stat st {};
+        char target;
         const bool plainName = !realFolder.empty() && !name.empty() && name != "." && name != "..";
-        const bool noLink = plainName && (::lstat(path.c_str(), &st) == 0 ? !S_ISLNK(st.st_mode)
-                                                                           : errno == ENOENT || errno == ENOTDIR);
+        const bool noLink = plainName && ::readlink(path.c_str(), &target, 1) < 0 &&
+                            (errno == EINVAL || errno == ENOENT || errno == ENOTDIR);
         const std::string real = noLink ? lexicallyNormal(realFolder + "/" + name) : resolvedPath(path);
         return !real.empty() && isInside(real, realRoot);
     }
