@@ -55,7 +55,7 @@ public:
         text = it->second;
         return true;
     }
-    bool staysInside(const std::string&, const std::string&) const override { return true; }
+    bool staysInside(const std::string&, const std::string&, const std::string&) const override { return true; }
 };
 
 // One load's input: the main file's text and name, and the files it includes.

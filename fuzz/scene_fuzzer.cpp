@@ -71,7 +71,7 @@ public:
         return true;
     }
     // Only the assets are served, and they hold no links.
-    bool staysInside(const std::string&, const std::string&) const override { return true; }
+    bool staysInside(const std::string&, const std::string&, const std::string&) const override { return true; }
 
 private:
     std::map<std::string, std::string> files_;

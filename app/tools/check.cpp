@@ -43,6 +43,7 @@ public:
         root_ = era::contentRootFor(path, contentRoot, assetsDirectory());
         if (root_.empty()) root_ = fs::path(path).parent_path().string();
         if (root_.empty()) root_ = ".";
+        realRoot_ = era::diskSceneFiles().resolvedFolder(root_);
         std::vector<std::string> chain;
         walkFile(path, true, chain);
         if (!result_.readable) return result_;
@@ -65,7 +66,7 @@ private:
             add(fromFile, fromPointer, "includes itself (through " + chain.back() + ")");
             return;
         }
-        if (!root && !era::diskSceneFiles().staysInside(key, root_)) {
+        if (!root && !era::diskSceneFiles().staysInside(key, "", realRoot_)) {
             add(fromFile, fromPointer, "refused the included file " + path + ": it lies outside the content root " +
                                            root_ + " (the game would refuse it too; see --content-root)");
             return;
@@ -425,6 +426,7 @@ private:
     };
     const era::ComponentRegistry& registry_;
     std::string root_;
+    std::string realRoot_;  // root_ with its links followed, as includes are compared with it
     CheckResult result_;
     std::set<std::string> seen_;
     std::list<json> docs_;

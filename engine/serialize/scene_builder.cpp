@@ -3,11 +3,12 @@
 #include "engine/core/transform.h"
 #include "engine/serialize/json_document.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <filesystem>
-#include <cstdio>
 #include <limits>
 #include <map>
 #include <memory>
@@ -16,8 +17,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace era {
 
@@ -42,59 +45,156 @@ SceneFileCache::~SceneFileCache() = default;
 
 namespace {
 
-namespace fs = std::filesystem;
+// Paths as text, POSIX only: std::filesystem cost the browser download 10 KB,
+// and each of its weakly_canonical calls a stat and a walk of every component
+// through the browser's JavaScript file system.
 
-// A folder as one spelling: absolute, normalised, without a trailing separator.
-fs::path withoutTrailingSeparator(fs::path p) {
-    if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
+// `p` with "." and "a/.." taken out and separators single, spelled as
+// std::filesystem's lexically_normal spells it: nothing left is ".", a
+// trailing separator stays (but not after ".."), and "/.." is "/".
+std::string lexicallyNormal(std::string_view p) {
+    if (p.find_first_not_of('/') == std::string_view::npos) return std::string(p);  // "", or the root as written
+    const bool absolute = p.front() == '/';
+    std::vector<std::string_view> names;
+    bool trailing = false;  // ends in a separator after a name
+    for (size_t at = 0; at < p.size();) {
+        const size_t end = std::min(p.find('/', at), p.size());
+        const std::string_view name = p.substr(at, end - at);
+        at = end + 1;
+        const bool last = end >= p.size() || p.find_first_not_of('/', end) == std::string_view::npos;
+        if (name.empty()) continue;
+        if (name == ".") {
+            trailing = trailing || !names.empty();
+        } else if (name == ".." && !names.empty() && names.back() != "..") {
+            names.pop_back();
+            trailing = !names.empty();
+        } else if (name == ".." && names.empty() && absolute) {
+            // the root's parent is the root
+        } else {
+            names.push_back(name);
+            trailing = false;
+        }
+        if (last && end < p.size() && !names.empty()) trailing = true;
+    }
+    if (trailing && names.back() == "..") trailing = false;
+    std::string out = absolute ? "/" : "";
+    for (size_t i = 0; i < names.size(); ++i) out.append(i ? "/" : "").append(names[i]);
+    if (trailing) out += '/';
+    return out.empty() ? "." : out;
+}
+
+// `name` (relative) inside the folder `dir`.
+std::string joined(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// The folder holding `path`: its last name and the separators before it taken off.
+std::string parentFolder(const std::string& path) {
+    const size_t cut = path.find_last_of('/');
+    if (cut == std::string::npos) return {};
+    const size_t end = path.find_last_not_of('/', cut);
+    return end == std::string::npos ? "/" : path.substr(0, end + 1);
+}
+
+// A folder as one spelling: without a trailing separator.
+std::string withoutTrailingSeparator(std::string p) {
+    if (p.size() > 1 && p.back() == '/') p.pop_back();
     return p;
 }
-fs::path folderPath(const std::string& dir) {
-    std::error_code ec;
-    fs::path p = fs::absolute(dir.empty() ? "." : dir, ec);
-    if (ec) p = dir;
-    return withoutTrailingSeparator(p.lexically_normal());
+
+// The working folder, to make relative paths absolute; "" when it cannot be told.
+std::string workingFolder() {
+    std::string out;
+    if (char* cwd = ::getcwd(nullptr, 0)) {
+        out = cwd;
+        std::free(cwd);
+    }
+    return out;
 }
 
-// The root itself counts as inside: naming it is a folder, not an escape.
-bool isInside(const fs::path& path, const fs::path& root) {
-    fs::path rel = path.lexically_relative(root);
-    return !rel.empty() && *rel.begin() != "..";
+// `path` absolute (against `cwd`) and normalised; only normalised where it
+// cannot be made absolute.
+std::string absoluteNormal(const std::string& path, const std::string& cwd) {
+    if (path.empty() || path.front() == '/' || cwd.empty()) return lexicallyNormal(path);
+    return lexicallyNormal(joined(cwd, path));
+}
+
+// Whether normalised `path` names `root` or lies below it, by their names
+// alone. The root itself counts as inside: naming it is a folder, not an escape.
+bool isInside(std::string_view path, std::string_view root) {
+    auto absolute = [](std::string_view p) { return !p.empty() && p.front() == '/'; };
+    if (absolute(path) != absolute(root)) return false;
+    auto names = [](std::string_view p) {
+        std::vector<std::string_view> out;
+        for (size_t at = 0; at < p.size();) {
+            const size_t end = std::min(p.find('/', at), p.size());
+            if (end > at) out.push_back(p.substr(at, end - at));
+            at = end + 1;
+        }
+        return out;
+    };
+    const auto in = names(path), top = names(root);
+    size_t same = 0;
+    while (same < in.size() && same < top.size() && in[same] == top[same]) ++same;
+    // What is left of the root is climbed out of; what is left of the path, down into.
+    int up = 0;
+    for (size_t i = same; i < top.size(); ++i) up += top[i] == ".." ? -1 : top[i] == "." ? 0 : 1;
+    return up == 0 && (same == in.size() || in[same] != "..");
+}
+
+// `path` with every symbolic link followed, as opening it would follow them:
+// absolute, normalised. A missing end (a file not there yet, a link to
+// nowhere) is kept as written after the part that is there, whose opening then
+// fails; "" when the disk cannot tell (a loop of links, a folder not readable).
+std::string resolvedPath(const std::string& path) {
+    std::string head = path, tail;  // tail: what is not there, from its separator on
+    for (;;) {
+        if (char* real = ::realpath(head.c_str(), nullptr)) {
+            std::string out = real;
+            std::free(real);
+            return tail.empty() ? out : lexicallyNormal(out + tail);
+        }
+        if ((errno != ENOENT && errno != ENOTDIR) || head == "." || head == "/") return {};
+        const size_t cut = head.find_last_of('/');
+        tail.insert(0, cut == std::string::npos ? "/" + head : head.substr(cut));
+        head = cut == std::string::npos ? "." : cut == 0 ? "/" : head.substr(0, cut);
+    }
 }
 
 class DiskSceneFiles final : public SceneFiles {
 public:
     bool read(const std::string& path, size_t maxBytes, std::string& text,
               std::string& why) const override {
-        // A device or a pipe named by mistake would be read forever, or block.
-        std::error_code ec;
-        auto status = fs::status(path, ec);
-        if (fs::is_directory(status)) {
+        // A device or a pipe named by mistake would be read forever, or block:
+        // only a regular file is opened, and no more of it than it held then.
+        struct stat st {};
+        why.clear();
+        if (::stat(path.c_str(), &st) != 0) return false;
+        if (S_ISDIR(st.st_mode)) {
             why = "is a folder, not a file";
             return false;
         }
-        if (fs::exists(status) && !fs::is_regular_file(status)) {
+        if (!S_ISREG(st.st_mode)) {
             why = "is not a regular file";
             return false;
         }
-        why.clear();
-        // stdio, not a stream: streams bring the whole of the C++ locale into the browser download.
-        std::FILE* in = std::fopen(path.c_str(), "rb");
-        if (!in) return false;
-        long size = std::fseek(in, 0, SEEK_END) == 0 ? std::ftell(in) : -1;
-        if (size < 0) {
-            std::fclose(in);
-            return false;
-        }
-        if (uint64_t(size) > maxBytes) {
-            std::fclose(in);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        if (uint64_t(st.st_size) > maxBytes) {
+            ::close(fd);
             why = "larger than " + std::to_string(maxBytes) + " bytes";
             return false;
         }
-        std::rewind(in);
-        text.resize(size_t(size));
-        const size_t got = std::fread(text.data(), 1, text.size(), in);
-        std::fclose(in);
+        text.resize(size_t(st.st_size));
+        size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        ::close(fd);
         text.resize(got);  // cut short while being read: what was there
         return true;
     }
@@ -115,11 +215,21 @@ public:
         out.racy = ns(now) - out.modifiedNs < kRacyNs;
         return true;
     }
-    bool staysInside(const std::string& path, const std::string& root) const override {
-        std::error_code ec1, ec2;
-        fs::path real = fs::weakly_canonical(path, ec1);
-        fs::path realRoot = fs::weakly_canonical(root, ec2);
-        return !ec1 && !ec2 && isInside(real.lexically_normal(), folderPath(realRoot.string()));
+    std::string resolvedFolder(const std::string& folder) const override {
+        return withoutTrailingSeparator(resolvedPath(folder));
+    }
+    bool staysInside(const std::string& path, const std::string& realFolder,
+                     const std::string& realRoot) const override {
+        // In a folder already resolved, a name that is no link (or is not
+        // there) resolves to itself: one readlink, not one per component.
+        const size_t cut = path.find_last_of('/');
+        const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+        char target;
+        const bool plainName = !realFolder.empty() && !name.empty() && name != "." && name != "..";
+        const bool noLink = plainName && ::readlink(path.c_str(), &target, 1) < 0 &&
+                            (errno == EINVAL || errno == ENOENT || errno == ENOTDIR);
+        const std::string real = noLink ? lexicallyNormal(realFolder + "/" + name) : resolvedPath(path);
+        return !real.empty() && isInside(real, realRoot);
     }
 };
 
@@ -129,14 +239,21 @@ struct Builder {
             const std::string& mainFile)
         : registry(registry),
           files(source.files ? *source.files : diskSceneFiles()),
-          contentRoot(folderPath(source.contentRoot.empty() ? baseDir : source.contentRoot)),
           namesDefinedElsewhere(source.namesDefinedElsewhere),
-          fileStack{identity(mainFile)},
-          cache(source.cache) {}
+          cache(source.cache) {
+        const std::string& root = source.contentRoot.empty() ? baseDir : source.contentRoot;
+        contentRoot = withoutTrailingSeparator(identity(root.empty() ? "." : root));
+        fileStack.push_back(identity(mainFile));
+    }
 
     const ComponentRegistry& registry;
     const SceneFiles& files;
-    fs::path contentRoot;
+    std::string contentRoot;  // absolute, normalised
+    // Folders with their links followed (SceneFiles::resolvedFolder): the
+    // content root's, asked at the first include, and the last include's
+    // folder's, asked again only when an include lies in another.
+    std::string realRoot, lastFolder, lastRealFolder;
+    bool rootResolved = false, folderResolved = false;
     BuiltScene scene;
     // The included files' documents, kept to the end: references and names
     // read from them are views into their text.
@@ -152,12 +269,16 @@ struct Builder {
     std::unordered_map<std::string_view, GameObject*> rootNames;
     size_t sceneBytes = 0;
 
-    // One spelling per file, however a scene or an include names it.
-    static std::string identity(const std::string& path) {
-        std::error_code ec;
-        auto absolute = std::filesystem::absolute(path, ec);
-        return (ec ? std::filesystem::path(path) : absolute).lexically_normal().string();
+    // One spelling per file, however a scene or an include names it: absolute, normalised.
+    std::string identity(const std::string& path) {
+        if (!cwdAsked && !path.empty() && path.front() != '/') {
+            cwd = workingFolder();  // asked once per build, and only for a relative path
+            cwdAsked = true;
+        }
+        return absoluteNormal(path, cwd);
     }
+    std::string cwd;
+    bool cwdAsked = false;
 
     SceneFileCache* cache = nullptr;
     uint64_t build = 0;  // this build's number in the cache
@@ -252,28 +373,33 @@ struct Builder {
                 std::string where = "/include/" + std::to_string(i);
                 if (!entry.is_string()) fail(file, where, "expected a file name");
                 const std::string named(entry.string());
-                const std::string rootText = contentRoot.string();
-                if (fs::path(named).has_root_path()) {
+                const std::string& rootText = contentRoot;
+                if (!named.empty() && named.front() == '/') {
                     fail(file, where, "refused the included file " + named +
                                           ": an include is a path relative to the file naming it, inside the "
                                           "content root " + rootText + " (set another with --content-root)");
                 }
-                std::filesystem::path included = std::filesystem::path(baseDir) / named;
-                std::string incPath = included.lexically_normal().string();
+                const std::string incPath = lexicallyNormal(joined(baseDir, named));
                 // Its absolute spelling, made once: the file's identity, and as a folder, where it lies.
-                std::error_code ec;
-                fs::path normal = fs::absolute(incPath, ec);
-                if (ec) normal = incPath;
-                normal = normal.lexically_normal();
-                if (!isInside(withoutTrailingSeparator(normal), contentRoot)) {
+                const std::string key = identity(incPath);
+                if (!isInside(withoutTrailingSeparator(key), contentRoot)) {
                     fail(file, where, "refused the included file " + named + ": it lies outside the content root " +
                                           rootText + " (set another with --content-root)");
                 }
-                if (!files.staysInside(incPath, rootText)) {
+                const std::string folder = parentFolder(incPath);
+                if (!rootResolved) {
+                    realRoot = files.resolvedFolder(contentRoot);
+                    rootResolved = true;
+                }
+                if (!folderResolved || folder != lastFolder) {
+                    lastFolder = folder;
+                    lastRealFolder = files.resolvedFolder(folder.empty() ? "." : folder);
+                    folderResolved = true;
+                }
+                if (!files.staysInside(incPath, lastRealFolder, realRoot)) {
                     fail(file, where, "refused the included file " + named + ": a symbolic link leads outside the "
                                           "content root " + rootText + " (set another with --content-root)");
                 }
-                const std::string key = normal.string();  // identity(incPath)
                 for (const auto& open : fileStack) {
                     if (open == key) fail(file, where, "includes itself (through " + incPath + ")");
                 }
@@ -292,7 +418,7 @@ struct Builder {
                 countBytes(doc->text().size(), file, where);
                 documents.push_back(doc);
                 fileStack.push_back(key);
-                root(doc->root(), incPath, included.parent_path().string(), false);
+                root(doc->root(), incPath, folder, false);
                 fileStack.pop_back();
             }
         }
@@ -553,7 +679,7 @@ BuiltScene buildSceneText(std::string text, const std::string& displayName,
 
 BuiltScene buildSceneFile(const std::string& path, const ComponentRegistry& registry,
                           const SceneSource& source) {
-    std::string base = std::filesystem::path(path).parent_path().string();
+    std::string base = parentFolder(path);
     if (base.empty()) base = ".";
     Builder b(registry, source, base, path);
     std::string why;
@@ -561,7 +687,7 @@ BuiltScene buildSceneFile(const std::string& path, const ComponentRegistry& regi
     auto doc = b.fetch(diskSceneFiles(), path, why);
     if (!doc) throw SceneError(path, "", why.empty() ? "cannot open the file" : why);
     BuiltScene scene = buildFrom(b, doc, path, base, true);
-    scene.files.insert(scene.files.begin(), Builder::identity(path));
+    scene.files.insert(scene.files.begin(), b.fileStack.front());  // the scene's identity
     return scene;
 }
 
@@ -569,11 +695,10 @@ std::string contentRootFor(const std::string& scenePath, const std::string& expl
                            const std::string& assetsDir) {
     if (!explicitRoot.empty()) return explicitRoot;
     if (assetsDir.empty()) return "";
-    std::error_code ec1, ec2;
-    fs::path scene = fs::weakly_canonical(scenePath, ec1);
-    fs::path assets = fs::weakly_canonical(assetsDir, ec2);
-    if (ec1 || ec2) return "";
-    return isInside(scene.lexically_normal(), folderPath(assets.string())) ? assetsDir : "";
+    const std::string scene = resolvedPath(scenePath);
+    const std::string assets = withoutTrailingSeparator(resolvedPath(assetsDir));
+    if (scene.empty() || assets.empty()) return "";
+    return isInside(scene, assets) ? assetsDir : "";
 }
 
 void loadBuiltScene(Engine& engine, BuiltScene built, const std::string& path) {

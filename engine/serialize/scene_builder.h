@@ -67,9 +67,16 @@ public:
     // A file above `maxBytes` is refused unread.
     virtual bool read(const std::string& path, size_t maxBytes, std::string& text,
                       std::string& why) const = 0;
-    // Whether `path`, already lexically inside `root`, stays inside it once
-    // resolved as it would be opened (symbolic links followed).
-    virtual bool staysInside(const std::string& path, const std::string& root) const = 0;
+    // `folder` as staysInside compares with it (on the disk: its symbolic
+    // links followed). A build asks for the content root's, and for the
+    // folder of each run of includes that lie in one.
+    virtual std::string resolvedFolder(const std::string& folder) const { return folder; }
+    // Whether `path`, already lexically inside the content root, stays inside
+    // it once resolved as it would be opened (symbolic links followed).
+    // `realFolder`: resolvedFolder() of the folder holding `path` ("": not
+    // known); `realRoot`: resolvedFolder() of the content root.
+    virtual bool staysInside(const std::string& path, const std::string& realFolder,
+                             const std::string& realRoot) const = 0;
 };
 const SceneFiles& diskSceneFiles();
 

@@ -139,6 +139,28 @@ INSTANTIATE_TEST_SUITE_P(
                     era::testing::writeBytes(d / "content/linked.scene.json",
                                              R"({"scene": "Bad", "include": ["secret.json"]})");
                 }},
+        // A link part-way down the path counts as much as one at its end.
+        BadFile{"IncludeThroughALinkedFolderOutOfTheContentRoot", "content/linked.scene.json",
+                "content/linked.scene.json", "/include/0",
+                "refused the included file shared/secret.json: a symbolic link leads outside the content root "
+                "{dir} (set another with --content-root)", true,
+                [](const fs::path& d) {
+                    fs::create_directories(d / "content");
+                    fs::create_directories(d / "elsewhere");
+                    era::testing::writeBytes(d / "elsewhere/secret.json", "{}");
+                    fs::create_directory_symlink("../elsewhere", d / "content/shared");
+                    era::testing::writeBytes(d / "content/linked.scene.json",
+                                             R"({"scene": "Bad", "include": ["shared/secret.json"]})");
+                }},
+        // A link to nothing leads nowhere yet: the file is missing, as any missing file is.
+        BadFile{"IncludeOfALinkToNothing", "content/dangling.scene.json", "content/dangling.scene.json",
+                "/include/0", "cannot open the included file {dir}/gone.json", true,
+                [](const fs::path& d) {
+                    fs::create_directory(d / "content");
+                    fs::create_symlink("../nowhere.json", d / "content/gone.json");
+                    era::testing::writeBytes(d / "content/dangling.scene.json",
+                                             R"({"scene": "Bad", "include": ["gone.json"]})");
+                }},
         // A pipe would block the game for good.
         BadFile{"IncludeOfAPipe", "pipe.scene.json", "pipe.scene.json", "/include/0",
                 "cannot open the included file {dir}/pipe: is not a regular file", true,
